@@ -1,0 +1,14 @@
+package com.brevinor.vyr.orvalume;
+
+/**
+ * Thrown when the touch manager, or the client library behind it, refuses or fails an
+ * operation. The message names what failed.
+ */
+public class TouchException extends RuntimeException {
+    private static final long serialVersionUID = 1L;
+
+    /** @param message what failed; the native bridge raises it through this constructor. */
+    public TouchException(String message) {
+        super(message);
+    }
+}

@@ -1,0 +1,216 @@
+package com.brevinor.vyr.orvalume;
+
+import android.graphics.Rect;
+
+import java.lang.ref.WeakReference;
+import java.util.concurrent.locks.ReentrantReadWriteLock;
+
+/**
+ * Access to the touch manager: whether a touch feature is supported or enabled, turning
+ * features on and off, configuring a screen region, and the gestures that the touch
+ * manager recognises.
+ *
+ * <p>Each instance owns a native client from construction until {@link #release()} (or
+ * {@link #close()}). Operations may be called from any thread; after release they throw
+ * {@link TouchException}. Gestures reach the {@link GestureListener} on a thread of the
+ * touch manager's own.
+ */
+public class TouchManager implements AutoCloseable {
+    static {
+        System.loadLibrary("zunttouchmgrjni");
+    }
+
+    /** Receives the gestures recognised for one {@link TouchManager}. */
+    public interface GestureListener {
+        /**
+         * Called on the touch manager's own thread, once per gesture; the touch manager
+         * waits until it returns before it reports the next one.
+         */
+        void onGesture(TouchManager manager, GestureEvent event);
+    }
+
+    /** One recognised gesture: an id, a value, and up to two tracks of two series each. */
+    public static final class GestureEvent {
+        private final int mGestureId;
+        private final long mAuxValue;
+        private final int mTrackCount;
+        private final int[] mTrackLengths;
+        private final int[][] mSeriesA;
+        private final int[][] mSeriesB;
+
+        /**
+         * @param trackLengths {@code trackCount} lengths; track i of each series holds
+         *     {@code trackLengths[i]} values
+         */
+        public GestureEvent(int gestureId, long auxValue, int trackCount, int[] trackLengths,
+                int[][] seriesA, int[][] seriesB) {
+            mGestureId = gestureId;
+            mAuxValue = auxValue;
+            mTrackCount = trackCount;
+            mTrackLengths = trackLengths;
+            mSeriesA = seriesA;
+            mSeriesB = seriesB;
+        }
+
+        public int getGestureId() {
+            return mGestureId;
+        }
+
+        public long getAuxValue() {
+            return mAuxValue;
+        }
+
+        public int getTrackCount() {
+            return mTrackCount;
+        }
+
+        /** The number of values of each track, a fresh copy. */
+        public int[] getTrackLengths() {
+            return mTrackLengths.clone();
+        }
+
+        /** Track {@code track} of the first series, a fresh copy. */
+        public int[] getSeriesA(int track) {
+            return mSeriesA[track].clone();
+        }
+
+        /** Track {@code track} of the second series, a fresh copy. */
+        public int[] getSeriesB(int track) {
+            return mSeriesB[track].clone();
+        }
+    }
+
+    // Address of the native context; zero when there is none. Written by the native side.
+    private long mNativeContext;
+
+    // Release takes it exclusively, so that no native call runs on a context that is
+    // being destroyed; operations share it.
+    private final ReentrantReadWriteLock mLock = new ReentrantReadWriteLock();
+    private volatile GestureListener mListener;
+
+    /**
+     * Opens the touch manager client for this object.
+     *
+     * @throws TouchException if the client library cannot be loaded or its client cannot
+     *     be created or started
+     */
+    public TouchManager() {
+        try {
+            native_setup(new WeakReference<TouchManager>(this));
+        } catch (TouchException e) {
+            // A setup that failed part way keeps native resources: give them back.
+            native_release();
+            throw e;
+        }
+    }
+
+    /** Sets the listener for this object's gestures; null stops their delivery to Java. */
+    public void setGestureListener(GestureListener listener) {
+        mListener = listener;
+    }
+
+    /** @throws TouchException if the client cannot answer, or after release */
+    public boolean isSupported(int featureId) {
+        mLock.readLock().lock();
+        try {
+            return native_isSupported(featureId);
+        } finally {
+            mLock.readLock().unlock();
+        }
+    }
+
+    /** @throws TouchException if the client cannot answer, or after release */
+    public boolean isEnabled(int featureId) {
+        mLock.readLock().lock();
+        try {
+            return native_isEnabled(featureId);
+        } finally {
+            mLock.readLock().unlock();
+        }
+    }
+
+    /** @throws TouchException if the client refuses, or after release */
+    public void enable(int featureId) {
+        mLock.readLock().lock();
+        try {
+            native_enable(featureId);
+        } finally {
+            mLock.readLock().unlock();
+        }
+    }
+
+    /** @throws TouchException if the client refuses, or after release */
+    public void disable(int featureId) {
+        mLock.readLock().lock();
+        try {
+            native_disable(featureId);
+        } finally {
+            mLock.readLock().unlock();
+        }
+    }
+
+    /**
+     * Configures the region, passed to the client as it is; {@code region} is not changed.
+     *
+     * @throws NullPointerException if region is null
+     * @throws TouchException if the client refuses, or after release
+     */
+    public void configureVmRegion(Rect region, boolean flag) {
+        mLock.readLock().lock();
+        try {
+            native_configure_vm_region(region, flag);
+        } finally {
+            mLock.readLock().unlock();
+        }
+    }
+
+    /**
+     * Stops the client and frees the native resources. Gestures stop before it returns.
+     * Further calls of release do nothing; other operations then throw.
+     */
+    public void release() {
+        mLock.writeLock().lock();
+        try {
+            native_release();
+        } finally {
+            mLock.writeLock().unlock();
+        }
+    }
+
+    /** Same as {@link #release()}. */
+    @Override
+    public void close() {
+        release();
+    }
+
+    // Called by the native side on the client library's thread. The first argument is
+    // the object handed to native_setup.
+    @SuppressWarnings("unchecked")
+    private static void gestureCallback(Object ref, Object event) {
+        if (!(ref instanceof WeakReference) || !(event instanceof GestureEvent)) {
+            return;
+        }
+        TouchManager manager = ((WeakReference<TouchManager>) ref).get();
+        if (manager == null) {
+            return; // collected without release: nobody to tell
+        }
+        GestureListener listener = manager.mListener;
+        if (listener != null) {
+            listener.onGesture(manager, (GestureEvent) event);
+        }
+    }
+
+    private native void native_setup(Object weakThis);
+
+    private native void native_release();
+
+    private native boolean native_isSupported(int featureId);
+
+    private native boolean native_isEnabled(int featureId);
+
+    private native void native_enable(int featureId);
+
+    private native void native_disable(int featureId);
+
+    private native void native_configure_vm_region(Rect region, boolean flag);
+}

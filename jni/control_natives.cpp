@@ -1,0 +1,96 @@
+// The query and command natives: each finds the object's client, forwards the call on
+// this thread, and turns a failed status into a TouchException. Nothing is logged on
+// success, and no lookup or local reference is made per call.
+#include <ui/Rect.h>
+
+#include "JNITouchManagerContext.h"
+#include "jni_log.h"
+#include "touch_manager_jni.h"
+
+namespace orvaLume {
+namespace {
+
+// The client behind thiz, or null with an exception pending: "context has been cleaned
+// up" without a context, failureMessage for a context whose setup delivered no client.
+TouchManagerClient* clientOf(JNIEnv* env, jobject thiz, const char* failureMessage) {
+  JNITouchManagerContext* context = getContext(env, thiz);
+  if (context == nullptr) {
+    TM_LOGE("context is null");
+    throwTouchException(env, "context has been cleaned up");
+    return nullptr;
+  }
+  TouchManagerClient* client = context->mTchMgrClient.get();
+  if (client == nullptr) {
+    TM_LOGE("context has no TouchManagerClient");
+    throwTouchException(env, failureMessage);
+  }
+  return client;
+}
+
+}  // namespace
+
+jboolean native_isSupported(JNIEnv* env, jobject thiz, jint featureId) {
+  static constexpr char kFailed[] = "TouchManagerClient->isSupported failed";
+  TouchManagerClient* client = clientOf(env, thiz, kFailed);
+  if (client == nullptr) return JNI_FALSE;
+  bool supported = false;
+  if (client->isSupported(featureId, supported) != 0) {
+    throwTouchException(env, kFailed);
+    return JNI_FALSE;
+  }
+  return supported ? JNI_TRUE : JNI_FALSE;
+}
+
+jboolean native_isEnabled(JNIEnv* env, jobject thiz, jint featureId) {
+  static constexpr char kFailed[] = "TouchManagerClient->isEnabled failed";
+  TouchManagerClient* client = clientOf(env, thiz, kFailed);
+  if (client == nullptr) return JNI_FALSE;
+  bool enabled = false;
+  if (client->isEnabled(featureId, enabled) != 0) {
+    throwTouchException(env, kFailed);
+    return JNI_FALSE;
+  }
+  return enabled ? JNI_TRUE : JNI_FALSE;
+}
+
+void native_enable(JNIEnv* env, jobject thiz, jint featureId) {
+  static constexpr char kFailed[] = "TouchManagerClient->enable failed";
+  TouchManagerClient* client = clientOf(env, thiz, kFailed);
+  if (client == nullptr) return;
+  if (client->enable(featureId) != 0) {
+    throwTouchException(env, kFailed);
+  }
+}
+
+void native_disable(JNIEnv* env, jobject thiz, jint featureId) {
+  static constexpr char kFailed[] = "TouchManagerClient->disable failed";
+  TouchManagerClient* client = clientOf(env, thiz, kFailed);
+  if (client == nullptr) return;
+  if (client->disable(featureId) != 0) {
+    throwTouchException(env, kFailed);
+  }
+}
+
+void native_configure_vm_region(JNIEnv* env, jobject thiz, jobject region, jboolean flag) {
+  static constexpr char kFailed[] = "TouchManagerClient->configure_vm_region failed";
+  if (region == nullptr) {
+    jclass npe = env->FindClass("java/lang/NullPointerException");
+    if (npe != nullptr) env->ThrowNew(npe, "region must not be null");
+    env->DeleteLocalRef(npe);
+    return;
+  }
+
+  android::Rect rect;
+  rect.top = env->GetIntField(region, gBindingCache.rectTop);
+  rect.left = env->GetIntField(region, gBindingCache.rectLeft);
+  rect.bottom = env->GetIntField(region, gBindingCache.rectBottom);
+  rect.right = env->GetIntField(region, gBindingCache.rectRight);
+
+  TouchManagerClient* client = clientOf(env, thiz, kFailed);
+  if (client == nullptr) return;
+  if (client->configure_vm_region(rect, flag != JNI_FALSE) != 0) {
+    throwTouchException(env, kFailed);
+  }
+}
+
+}  // namespace orvaLume

@@ -1,0 +1,84 @@
+/* Control API of the simulated libzuntclient.so. Tests and the demo script the client
+ * through it: statuses and answers of each operation, the factory's behaviour, a record of
+ * every call, and gestures delivered through the callback from a thread of its own. */
+#ifndef ZUNTSIM_SIM_CONTROL_H
+#define ZUNTSIM_SIM_CONTROL_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#define ZUNTSIM_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum {
+  ZSIM_OP_CREATE_INSTANCE,
+  ZSIM_OP_INIT,
+  ZSIM_OP_DEINIT,
+  ZSIM_OP_IS_SUPPORTED,
+  ZSIM_OP_IS_ENABLED,
+  ZSIM_OP_ENABLE,
+  ZSIM_OP_DISABLE,
+  ZSIM_OP_CONFIGURE_VM_REGION,
+  ZSIM_OP_COUNT
+} zsim_op;
+
+/* One call as the client received it. Fields that an operation does not take are zero. */
+typedef struct {
+  zsim_op op;
+  const void* client; /* the client called; for CREATE_INSTANCE the one delivered, or null */
+  void* cookie;       /* CREATE_INSTANCE: the cookie given to the factory */
+  int32_t feature_id;
+  int32_t left, top, right, bottom;
+  bool flag;
+} zsim_call;
+
+/* Back to the defaults: every status zero, every answer false, the factory delivers a
+ * client, no recorded calls. Live clients are kept. */
+ZUNTSIM_API void zsim_reset(void);
+
+/* The status that op returns from now on (for CREATE_INSTANCE: the factory's). */
+ZUNTSIM_API void zsim_set_status(zsim_op op, int32_t status);
+
+/* What IS_SUPPORTED or IS_ENABLED stores in the answer flag, whatever its status. */
+ZUNTSIM_API void zsim_set_answer(zsim_op op, bool answer);
+
+/* Whether the factory stores a client when it returns its status (default true). */
+ZUNTSIM_API void zsim_set_factory_delivers_client(bool delivers);
+
+ZUNTSIM_API size_t zsim_call_count(void);
+/* Copies call number index (from 0) into *out; false past the end. */
+ZUNTSIM_API bool zsim_get_call(size_t index, zsim_call* out);
+
+/* Clients that exist now: created by the factory and not yet destroyed. */
+ZUNTSIM_API size_t zsim_live_clients(void);
+
+/* The most recently created client that still exists, or null. */
+ZUNTSIM_API const void* zsim_latest_client(void);
+
+typedef struct {
+  const void* client;            /* whose callback and cookie; null: the latest client */
+  const void* const* records;    /* record_count records, each passed on as it is */
+  size_t record_count;
+  bool override_cookie;          /* pass cookie instead of the client's own */
+  void* cookie;
+  bool attach_to_vm;             /* false: deliver from a thread the VM does not know */
+  /* Run on the delivering thread before the first and after the last record, while it is
+   * attached (when attach_to_vm). */
+  void (*before_first)(void* arg);
+  void (*after_last)(void* arg);
+  void* hook_arg;
+} zsim_delivery;
+
+/* Delivers the records from a new thread and waits for it. 0 on success; -1 when there is
+ * no such client, it has been stopped with deinit, or no VM could be attached to. */
+ZUNTSIM_API int zsim_deliver(const zsim_delivery* delivery);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZUNTSIM_SIM_CONTROL_H */

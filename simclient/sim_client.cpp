@@ -1,0 +1,162 @@
+// The simulated client: its factory, its seven operations, and the scripting and
+// recording half of the control API.
+#include <algorithm>
+
+#include "sim_state.h"
+
+namespace zuntsim {
+
+Sim& sim() {
+  static Sim instance;
+  return instance;
+}
+
+SimClient::SimClient(orvaLume::GestureCallbackFn cb, void* ck) : callback(cb), cookie(ck) {
+  std::lock_guard<std::mutex> lock(sim().mutex);
+  sim().live.push_back(this);
+}
+
+SimClient::~SimClient() {
+  std::lock_guard<std::mutex> lock(sim().mutex);
+  auto& live = sim().live;
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+namespace {
+
+SimClient* self(orvaLume::TouchManagerClient* client) { return static_cast<SimClient*>(client); }
+
+// Records one call and gives the status scripted for it.
+int32_t record(zsim_call call) {
+  std::lock_guard<std::mutex> lock(sim().mutex);
+  sim().calls.push_back(call);
+  return sim().status[call.op];
+}
+
+bool scriptedAnswer(zsim_op op) {
+  std::lock_guard<std::mutex> lock(sim().mutex);
+  return sim().answer[op];
+}
+
+}  // namespace
+}  // namespace zuntsim
+
+namespace orvaLume {
+
+using zuntsim::record;
+
+TouchManagerClient::TouchManagerClient() = default;
+TouchManagerClient::~TouchManagerClient() = default;
+
+int32_t TouchManagerClient::init() { return record({ZSIM_OP_INIT, this, nullptr, 0, 0, 0, 0, 0, false}); }
+
+int32_t TouchManagerClient::deinit() {
+  zuntsim::SimClient* client = zuntsim::self(this);
+  {
+    // Like a real client, no callback may follow deinit: wait for deliveries under way,
+    // except one that is calling us from its own callback.
+    std::unique_lock<std::mutex> lock(zuntsim::sim().mutex);
+    client->stopped = true;
+    if (zuntsim::deliveringClient() != client) {
+      zuntsim::sim().deliveryDone.wait(lock, [client] { return client->deliveriesInFlight == 0; });
+    }
+  }
+  return record({ZSIM_OP_DEINIT, this, nullptr, 0, 0, 0, 0, 0, false});
+}
+
+int32_t TouchManagerClient::isSupported(int featureId, bool& supported) {
+  supported = zuntsim::scriptedAnswer(ZSIM_OP_IS_SUPPORTED);
+  return record({ZSIM_OP_IS_SUPPORTED, this, nullptr, featureId, 0, 0, 0, 0, false});
+}
+
+int32_t TouchManagerClient::isEnabled(int featureId, bool& enabled) {
+  enabled = zuntsim::scriptedAnswer(ZSIM_OP_IS_ENABLED);
+  return record({ZSIM_OP_IS_ENABLED, this, nullptr, featureId, 0, 0, 0, 0, false});
+}
+
+int32_t TouchManagerClient::enable(int featureId) {
+  return record({ZSIM_OP_ENABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
+}
+
+int32_t TouchManagerClient::disable(int featureId) {
+  return record({ZSIM_OP_DISABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
+}
+
+int32_t TouchManagerClient::configure_vm_region(android::Rect& region, bool flag) {
+  return record({ZSIM_OP_CONFIGURE_VM_REGION, this, nullptr, 0, region.left, region.top,
+                 region.right, region.bottom, flag});
+}
+
+}  // namespace orvaLume
+
+// A build without the factory stands for a client library of another kind.
+#ifndef ZUNTSIM_WITHOUT_FACTORY
+extern "C" int32_t VYROrvaLumeTouchManagerClientCreateInstance(
+    orvaLume::TouchManagerClient** client, orvaLume::GestureCallbackFn callback, void* cookie) {
+  int32_t status;
+  bool delivers;
+  {
+    std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+    status = zuntsim::sim().status[ZSIM_OP_CREATE_INSTANCE];
+    delivers = zuntsim::sim().factoryDeliversClient;
+  }
+  // A failing factory makes nothing. A new client carries no strong reference: the
+  // caller takes the first one.
+  orvaLume::TouchManagerClient* created =
+      (status == 0 && delivers) ? new zuntsim::SimClient(callback, cookie) : nullptr;
+  *client = created;
+  zuntsim::record({ZSIM_OP_CREATE_INSTANCE, created, cookie, 0, 0, 0, 0, 0, false});
+  return status;
+}
+#endif
+
+extern "C" {
+
+void zsim_reset(void) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  auto& s = zuntsim::sim();
+  std::fill(std::begin(s.status), std::end(s.status), 0);
+  std::fill(std::begin(s.answer), std::end(s.answer), false);
+  s.factoryDeliversClient = true;
+  s.calls.clear();
+}
+
+void zsim_set_status(zsim_op op, int32_t status) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  zuntsim::sim().status[op] = status;
+}
+
+void zsim_set_answer(zsim_op op, bool answer) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  zuntsim::sim().answer[op] = answer;
+}
+
+void zsim_set_factory_delivers_client(bool delivers) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  zuntsim::sim().factoryDeliversClient = delivers;
+}
+
+size_t zsim_call_count(void) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  return zuntsim::sim().calls.size();
+}
+
+bool zsim_get_call(size_t index, zsim_call* out) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  if (index >= zuntsim::sim().calls.size()) return false;
+  *out = zuntsim::sim().calls[index];
+  return true;
+}
+
+size_t zsim_live_clients(void) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  return zuntsim::sim().live.size();
+}
+
+const void* zsim_latest_client(void) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  auto& live = zuntsim::sim().live;
+  return live.empty() ? nullptr : static_cast<orvaLume::TouchManagerClient*>(live.back());
+}
+
+}  // extern "C"

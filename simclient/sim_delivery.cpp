@@ -1,0 +1,86 @@
+// Delivery of scripted gestures through a client's callback, from a thread of the
+// simulated client's own, as the real client library reports them.
+#include <dlfcn.h>
+#include <jni.h>
+
+#include <thread>
+
+#include "sim_state.h"
+
+namespace zuntsim {
+namespace {
+
+thread_local const SimClient* tDeliveringClient = nullptr;
+
+JavaVM* processVm() {
+  using GetCreatedVmsFn = jint (*)(JavaVM**, jsize, jsize*);
+  auto getCreatedVms =
+      reinterpret_cast<GetCreatedVmsFn>(dlsym(RTLD_DEFAULT, "JNI_GetCreatedJavaVMs"));
+  JavaVM* vm = nullptr;
+  jsize count = 0;
+  if (getCreatedVms == nullptr || getCreatedVms(&vm, 1, &count) != JNI_OK || count < 1) {
+    return nullptr;
+  }
+  return vm;
+}
+
+void deliverOnThisThread(const zsim_delivery& delivery, SimClient* client, JavaVM* vm) {
+  JNIEnv* env = nullptr;
+  if (vm != nullptr) {
+    JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("zuntsim-gestures"), nullptr};
+    vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &args);
+  }
+  tDeliveringClient = client;
+  if (delivery.before_first != nullptr) delivery.before_first(delivery.hook_arg);
+  void* cookie = delivery.override_cookie ? delivery.cookie : client->cookie;
+  for (size_t i = 0; i < delivery.record_count; ++i) {
+    {
+      // A callback that stopped the client ends the delivery: no call follows deinit.
+      std::lock_guard<std::mutex> lock(sim().mutex);
+      if (client->stopped) break;
+    }
+    client->callback(
+        static_cast<const orvaLume::ITouchManagerClient::GestureData*>(delivery.records[i]),
+        cookie);
+  }
+  if (delivery.after_last != nullptr) delivery.after_last(delivery.hook_arg);
+  tDeliveringClient = nullptr;
+  if (env != nullptr) vm->DetachCurrentThread();
+}
+
+}  // namespace
+
+const SimClient* deliveringClient() { return tDeliveringClient; }
+
+}  // namespace zuntsim
+
+extern "C" int zsim_deliver(const zsim_delivery* delivery) {
+  using zuntsim::sim;
+  JavaVM* vm = nullptr;
+  if (delivery->attach_to_vm) {
+    vm = zuntsim::processVm();
+    if (vm == nullptr) return -1;
+  }
+
+  zuntsim::SimClient* client = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(sim().mutex);
+    for (zuntsim::SimClient* candidate : sim().live) {
+      if (delivery->client == nullptr ||
+          static_cast<const orvaLume::TouchManagerClient*>(candidate) == delivery->client) {
+        client = candidate;  // without a client named: the latest
+      }
+    }
+    if (client == nullptr || client->stopped) return -1;
+    ++client->deliveriesInFlight;
+  }
+
+  std::thread([&] { zuntsim::deliverOnThisThread(*delivery, client, vm); }).join();
+
+  {
+    std::lock_guard<std::mutex> lock(sim().mutex);
+    --client->deliveriesInFlight;
+  }
+  sim().deliveryDone.notify_all();
+  return 0;
+}

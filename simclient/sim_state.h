@@ -1,0 +1,40 @@
+// State shared by the simulated client's operations and its delivery thread.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include <TouchManagerClient.h>
+#include <zuntsim/sim_control.h>
+
+namespace zuntsim {
+
+class SimClient : public orvaLume::TouchManagerClient {
+ public:
+  SimClient(orvaLume::GestureCallbackFn callback, void* cookie);
+  ~SimClient() override;
+
+  const orvaLume::GestureCallbackFn callback;
+  void* const cookie;
+  // Guarded by Sim::mutex.
+  bool stopped = false;
+  int deliveriesInFlight = 0;
+};
+
+struct Sim {
+  std::mutex mutex;
+  std::condition_variable deliveryDone;
+  int32_t status[ZSIM_OP_COUNT] = {};
+  bool answer[ZSIM_OP_COUNT] = {};
+  bool factoryDeliversClient = true;
+  std::vector<zsim_call> calls;
+  std::vector<SimClient*> live;  // in order of creation
+};
+
+Sim& sim();
+
+// The client on whose callback the current thread is delivering, if any.
+const SimClient* deliveringClient();
+
+}  // namespace zuntsim

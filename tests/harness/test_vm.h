@@ -1,0 +1,54 @@
+// The one Java VM of a test process, created on first use inside the process with
+// -Xcheck:jni, and the fixture every VM test derives from: it fails a test that makes the
+// VM print a JNI warning or that leaves an exception pending.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_vm {
+
+// Extra VM options for this test binary; call before the first test runs (for example
+// from a static initializer). Returns true so that it can initialise a constant.
+bool addVmOptions(std::vector<std::string> options);
+
+JavaVM* vm();
+// The JNIEnv of the test's main thread, which created the VM.
+JNIEnv* env();
+
+// Every line that the VM has printed that starts with "WARNING in native method:" or
+// "FATAL ERROR in native method:".
+std::vector<std::string> jniWarnings();
+
+// Paths of what the build made, for tests that load things themselves.
+std::string bridgeLibraryPath();
+std::string variantJarPath(const std::string& variant);
+std::string rectJarPath();
+
+// The pending exception, cleared, as "class: message"; empty when none is pending.
+std::string takeException(JNIEnv* env);
+
+// Local references of the calling thread, released when the scope ends.
+class LocalFrame {
+ public:
+  explicit LocalFrame(JNIEnv* env, jint capacity = 64);
+  ~LocalFrame();
+
+ private:
+  JNIEnv* env_;
+};
+
+class VmTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  JNIEnv* env_ = nullptr;
+
+ private:
+  size_t warningsAtStart_ = 0;
+};
+
+}  // namespace testing_vm
