@@ -64,7 +64,7 @@ extern "C" __attribute__((visibility("default"))) void* dlsym(void* handle, cons
     fputs("dl_spy: dlsym(RTLD_NEXT) cannot be forwarded\n", stderr);
     abort();
   }
-  if (name != nullptr && strcmp(name, orvaLume::kCreateInstanceSymbol) == 0) {
+  if (strcmp(name, orvaLume::kCreateInstanceSymbol) == 0) {
     ++dl_spy::gLookups;
   }
   return dl_spy::realDlsym()(handle, name);
