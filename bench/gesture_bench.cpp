@@ -20,7 +20,8 @@ using orvaLume::JNITouchManagerContext;
 class Manager {
  public:
   explicit Manager(JNIEnv* env) : env_(env) {
-    clazz_ = static_cast<jclass>(env->NewGlobalRef(env->FindClass("com/brevinor/vyr/orvalume/TouchManager")));
+    clazz_ = static_cast<jclass>(
+        env->NewGlobalRef(env->FindClass("com/brevinor/vyr/orvalume/TouchManager")));
     jobject local = env->NewObject(clazz_, env->GetMethodID(clazz_, "<init>", "()V"));
     if (env->ExceptionCheck()) {
       env->ExceptionDescribe();

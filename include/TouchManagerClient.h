@@ -3,11 +3,11 @@
 // produce the same symbols and record layout that the device's client library exports.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include <ui/Rect.h>
 #include <utils/RefBase.h>
+
+#include <cstddef>
+#include <cstdint>
 
 #define ZUNT_CLIENT_API __attribute__((visibility("default")))
 
@@ -26,11 +26,11 @@ class ITouchManagerClient {
     static constexpr int32_t kMaxTrackLength = 300;
 
     int32_t gestureId;
-    int32_t trackCount;                               // 0 to kMaxTracks
-    int32_t trackLengths[kMaxTracks];                 // each 0 to kMaxTrackLength
+    int32_t trackCount;                // 0 to kMaxTracks
+    int32_t trackLengths[kMaxTracks];  // each 0 to kMaxTrackLength
     int32_t seriesA[kMaxTracks][kMaxTrackLength];
     int32_t seriesB[kMaxTracks][kMaxTrackLength];
-    int32_t reserved;                                 // never read
+    int32_t reserved;  // never read
     int32_t auxValue;
   };
 };

@@ -1,11 +1,10 @@
 // The native context behind one set-up Java TouchManager object.
 #pragma once
 
+#include <TouchManagerClient.h>
 #include <jni.h>
 #include <utils/RefBase.h>
 #include <utils/StrongPointer.h>
-
-#include <TouchManagerClient.h>
 
 namespace orvaLume {
 

@@ -24,8 +24,8 @@ bool isWellFormed(const GestureData& gesture) {
   }
   for (int32_t i = 0; i < gesture.trackCount; ++i) {
     if (gesture.trackLengths[i] < 0 || gesture.trackLengths[i] > GestureData::kMaxTrackLength) {
-      TM_LOGE("gestureCallback: invalid trackLengths[%d] %d...failed to execute gestureCallback",
-              i, gesture.trackLengths[i]);
+      TM_LOGE("gestureCallback: invalid trackLengths[%d] %d...failed to execute gestureCallback", i,
+              gesture.trackLengths[i]);
       return false;
     }
   }

@@ -57,8 +57,8 @@ jint bindAndRegister(JNIEnv* env, jclass& touchClass, jclass& eventClass, jclass
     return JNI_ERR;
   }
 
-  gBindingCache.gestureCallback = env->GetStaticMethodID(
-      touchClass, "gestureCallback", "(Ljava/lang/Object;Ljava/lang/Object;)V");
+  gBindingCache.gestureCallback = env->GetStaticMethodID(touchClass, "gestureCallback",
+                                                         "(Ljava/lang/Object;Ljava/lang/Object;)V");
   if (gBindingCache.gestureCallback == nullptr) {
     TM_LOGE("JNI_OnLoad: GetStaticMethodID failed for gestureCallback");
     return JNI_ERR;

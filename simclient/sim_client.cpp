@@ -48,7 +48,9 @@ using zuntsim::record;
 TouchManagerClient::TouchManagerClient() = default;
 TouchManagerClient::~TouchManagerClient() = default;
 
-int32_t TouchManagerClient::init() { return record({ZSIM_OP_INIT, this, nullptr, 0, 0, 0, 0, 0, false}); }
+int32_t TouchManagerClient::init() {
+  return record({ZSIM_OP_INIT, this, nullptr, 0, 0, 0, 0, 0, false});
+}
 
 int32_t TouchManagerClient::deinit() {
   zuntsim::SimClient* client = zuntsim::self(this);

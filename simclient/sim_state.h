@@ -1,12 +1,12 @@
 // State shared by the simulated client's operations and its delivery thread.
 #pragma once
 
+#include <TouchManagerClient.h>
+#include <zuntsim/sim_control.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <vector>
-
-#include <TouchManagerClient.h>
-#include <zuntsim/sim_control.h>
 
 namespace zuntsim {
 

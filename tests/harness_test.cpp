@@ -64,9 +64,11 @@ TEST(HarnessTest, LogCaptureKeepsPriorityTagAndText) {
   test_log::clear();
   __android_log_print(ANDROID_LOG_DEBUG, "TouchManager-JNI", "value %d", 7);
   __android_log_print(ANDROID_LOG_ERROR, "other-tag", "elsewhere");
-  EXPECT_EQ((std::vector<test_log::Line>{{3, "TouchManager-JNI", "value 7"}, {6, "other-tag", "elsewhere"}}),
+  EXPECT_EQ((std::vector<test_log::Line>{{3, "TouchManager-JNI", "value 7"},
+                                         {6, "other-tag", "elsewhere"}}),
             test_log::lines());
-  EXPECT_EQ((std::vector<test_log::Line>{{3, "TouchManager-JNI", "value 7"}}), test_log::bridgeLines());
+  EXPECT_EQ((std::vector<test_log::Line>{{3, "TouchManager-JNI", "value 7"}}),
+            test_log::bridgeLines());
 }
 
 }  // namespace

@@ -24,14 +24,13 @@ class LoadTest : public testing_vm::VmTest {
  protected:
   // Loads the named variant with a fresh copy of the library. Returns the variant's
   // TouchManager class, or null with the load's exception taken into *thrown.
-  jclass loadVariant(const std::string& variant, bool withRectJar, std::string* thrown) {
+  jclass loadVariant(const std::string& variant, std::string* thrown) {
     jclass loading = env_->FindClass("com/brevinor/vyr/orvalume/testing/VariantLoading");
-    jmethodID load = env_->GetStaticMethodID(loading, "load",
-                                             "([Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Class;");
+    jmethodID load = env_->GetStaticMethodID(
+        loading, "load", "([Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Class;");
     const std::string jar = testing_vm::variantJarPath(variant);
     jobjectArray jars = env_->NewObjectArray(1, env_->FindClass("java/lang/String"),
                                              env_->NewStringUTF(jar.c_str()));
-    (void)withRectJar;
     test_log::clear();
     jobject touchClass = env_->CallStaticObjectMethod(
         loading, load, jars, env_->NewStringUTF(testing_vm::bridgeLibraryPath().c_str()));
@@ -52,7 +51,7 @@ class LoadTest : public testing_vm::VmTest {
 TEST_F(LoadTest, LoadOfTheJavaSideBindsRegistersAndLogsOneLine) {
   LocalFrame frame(env_);
   std::string thrown;
-  jclass touchClass = loadVariant("valid", true, &thrown);
+  jclass touchClass = loadVariant("valid", &thrown);
   EXPECT_EQ("", thrown);
   ASSERT_NE(nullptr, touchClass);
   EXPECT_EQ(std::vector<Line>{kOnLoadLine}, test_log::lines());
@@ -81,8 +80,9 @@ TEST_F(LoadTest, OnLoadOnAThreadWithoutEnvironmentRefusesTheLoad) {
   std::thread unattached([&] { result = onLoad(testing_vm::vm(), nullptr); });
   unattached.join();
   EXPECT_EQ(JNI_ERR, result);
-  EXPECT_EQ((std::vector<Line>{kOnLoadLine, {kError, kTag, "JNI_OnLoad: failed to get environment"}}),
-            test_log::bridgeLines());
+  EXPECT_EQ(
+      (std::vector<Line>{kOnLoadLine, {kError, kTag, "JNI_OnLoad: failed to get environment"}}),
+      test_log::bridgeLines());
 }
 
 struct BrokenVariant {
@@ -93,13 +93,12 @@ struct BrokenVariant {
 
 void PrintTo(const BrokenVariant& v, std::ostream* out) { *out << v.variant; }
 
-class BrokenJavaSideTest : public LoadTest,
-                           public ::testing::WithParamInterface<BrokenVariant> {};
+class BrokenJavaSideTest : public LoadTest, public ::testing::WithParamInterface<BrokenVariant> {};
 
 TEST_P(BrokenJavaSideTest, RefusesTheLoadWithOneErrorLine) {
   LocalFrame frame(env_);
   std::string thrown;
-  EXPECT_EQ(nullptr, loadVariant(GetParam().variant, true, &thrown));
+  EXPECT_EQ(nullptr, loadVariant(GetParam().variant, &thrown));
   EXPECT_EQ(GetParam().thrownClass, thrown.substr(0, thrown.find(':')));
   EXPECT_EQ((std::vector<Line>{kOnLoadLine, {kError, kTag, GetParam().errorLine}}),
             test_log::lines());
@@ -108,7 +107,8 @@ TEST_P(BrokenJavaSideTest, RefusesTheLoadWithOneErrorLine) {
 INSTANTIATE_TEST_SUITE_P(
     EachLookup, BrokenJavaSideTest,
     ::testing::Values(
-        BrokenVariant{"no_gesture_callback", "JNI_OnLoad: GetStaticMethodID failed for gestureCallback",
+        BrokenVariant{"no_gesture_callback",
+                      "JNI_OnLoad: GetStaticMethodID failed for gestureCallback",
                       "java.lang.NoSuchMethodError"},
         BrokenVariant{"gesture_callback_other_signature",
                       "JNI_OnLoad: GetStaticMethodID failed for gestureCallback",
@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "java.lang.NoSuchFieldError"},
         BrokenVariant{"no_rect", "JNI_OnLoad: FindClass failed for android/graphics/Rect",
                       "java.lang.NoClassDefFoundError"},
-        BrokenVariant{"rect_without_top", "JNI_OnLoad: GetFieldID failed for android/graphics/Rect.top",
+        BrokenVariant{"rect_without_top",
+                      "JNI_OnLoad: GetFieldID failed for android/graphics/Rect.top",
                       "java.lang.NoSuchFieldError"},
         BrokenVariant{"native_missing", "JNI_OnLoad: failed to register natives",
                       "java.lang.NoSuchMethodError"},

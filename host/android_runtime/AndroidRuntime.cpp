@@ -1,5 +1,4 @@
 #include <android_runtime/AndroidRuntime.h>
-
 #include <dlfcn.h>
 
 #include <atomic>

@@ -1,13 +1,12 @@
 #include "dl_spy.h"
 
+#include <TouchManagerClient.h>
 #include <dlfcn.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <TouchManagerClient.h>
 
 namespace dl_spy {
 namespace {
@@ -24,7 +23,8 @@ using DlopenFn = void* (*)(const char*, int);
 DlsymFn realDlsym() {
   static DlsymFn real = [] {
     for (const char* version : {"GLIBC_2.34", "GLIBC_2.2.5", "GLIBC_2.4", "GLIBC_2.0"}) {
-      if (void* found = dlvsym(RTLD_NEXT, "dlsym", version)) return reinterpret_cast<DlsymFn>(found);
+      if (void* found = dlvsym(RTLD_NEXT, "dlsym", version))
+        return reinterpret_cast<DlsymFn>(found);
     }
     fputs("dl_spy: the loader's dlsym was not found\n", stderr);
     abort();

@@ -5,8 +5,8 @@
 
 namespace dl_spy {
 
-int clientLibraryOpens();   // dlopen calls for "libzuntclient.so"
-int factoryLookups();       // dlsym calls for the factory's name
+int clientLibraryOpens();  // dlopen calls for "libzuntclient.so"
+int factoryLookups();      // dlsym calls for the factory's name
 void failClientLibraryOpen(bool fail);
 void reset();
 

@@ -33,8 +33,8 @@ struct RootCount {
   size_t globals;
 };
 
-jint JNICALL countRoot(jvmtiHeapReferenceKind kind, const jvmtiHeapReferenceInfo* info,
-                       jlong, jlong, jlong, jlong*, jlong*, jint, void* userData) {
+jint JNICALL countRoot(jvmtiHeapReferenceKind kind, const jvmtiHeapReferenceInfo* info, jlong,
+                       jlong, jlong, jlong*, jlong*, jint, void* userData) {
   auto* count = static_cast<RootCount*>(userData);
   if (kind == JVMTI_HEAP_REFERENCE_JNI_LOCAL && info->jni_local.thread_tag == count->threadTag) {
     ++count->locals;

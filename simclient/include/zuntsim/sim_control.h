@@ -60,12 +60,12 @@ ZUNTSIM_API size_t zsim_live_clients(void);
 ZUNTSIM_API const void* zsim_latest_client(void);
 
 typedef struct {
-  const void* client;            /* whose callback and cookie; null: the latest client */
-  const void* const* records;    /* record_count records, each passed on as it is */
+  const void* client;         /* whose callback and cookie; null: the latest client */
+  const void* const* records; /* record_count records, each passed on as it is */
   size_t record_count;
-  bool override_cookie;          /* pass cookie instead of the client's own */
+  bool override_cookie; /* pass cookie instead of the client's own */
   void* cookie;
-  bool attach_to_vm;             /* false: deliver from a thread the VM does not know */
+  bool attach_to_vm; /* false: deliver from a thread the VM does not know */
   /* Run on the delivering thread before the first and after the last record, while it is
    * attached (when attach_to_vm). */
   void (*before_first)(void* arg);
