@@ -85,6 +85,33 @@ TEST_F(LoadTest, OnLoadOnAThreadWithoutEnvironmentRefusesTheLoad) {
       test_log::bridgeLines());
 }
 
+// getContext and throwTouchException, seen through a native that uses both: enable on an
+// object that was never set up.
+TEST_F(LoadTest, MissingContextIsLoggedOnceAndRaisedAsTouchException) {
+  LocalFrame frame(env_);
+  jclass touchClass = env_->FindClass("com/brevinor/vyr/orvalume/TouchManager");
+  jobject manager = env_->AllocObject(touchClass);
+  test_log::clear();
+  env_->CallVoidMethod(manager, env_->GetMethodID(touchClass, "native_enable", "(I)V"), 1);
+  EXPECT_EQ("com.brevinor.vyr.orvalume.TouchException: context has been cleaned up",
+            takeException(env_));
+  EXPECT_EQ((std::vector<Line>{{kError, kTag, "Failed getting context!"},
+                               {kError, kTag, "context is null"}}),
+            test_log::bridgeLines());
+}
+
+TEST_F(LoadTest, WithoutTouchExceptionClassTheLookupErrorReachesTheCaller) {
+  LocalFrame frame(env_);
+  std::string thrown;
+  jclass touchClass = loadVariant("no_touch_exception", &thrown);
+  ASSERT_EQ("", thrown);
+  ASSERT_NE(nullptr, touchClass);
+  jobject manager = env_->AllocObject(touchClass);
+  env_->CallVoidMethod(manager, env_->GetMethodID(touchClass, "native_enable", "(I)V"), 1);
+  EXPECT_EQ("java.lang.NoClassDefFoundError: com/brevinor/vyr/orvalume/TouchException",
+            takeException(env_));
+}
+
 struct BrokenVariant {
   const char* variant;
   const char* errorLine;
