@@ -33,9 +33,10 @@ int32_t record(zsim_call call) {
   return sim().status[call.op];
 }
 
-bool scriptedAnswer(zsim_op op) {
+// Stores the scripted answer in flag, unless the client is scripted not to answer.
+void answer(zsim_op op, bool& flag) {
   std::lock_guard<std::mutex> lock(sim().mutex);
-  return sim().answer[op];
+  if (sim().answerStored) flag = sim().answer[op];
 }
 
 }  // namespace
@@ -67,12 +68,12 @@ int32_t TouchManagerClient::deinit() {
 }
 
 int32_t TouchManagerClient::isSupported(int featureId, bool& supported) {
-  supported = zuntsim::scriptedAnswer(ZSIM_OP_IS_SUPPORTED);
+  zuntsim::answer(ZSIM_OP_IS_SUPPORTED, supported);
   return record({ZSIM_OP_IS_SUPPORTED, this, nullptr, featureId, 0, 0, 0, 0, false});
 }
 
 int32_t TouchManagerClient::isEnabled(int featureId, bool& enabled) {
-  enabled = zuntsim::scriptedAnswer(ZSIM_OP_IS_ENABLED);
+  zuntsim::answer(ZSIM_OP_IS_ENABLED, enabled);
   return record({ZSIM_OP_IS_ENABLED, this, nullptr, featureId, 0, 0, 0, 0, false});
 }
 
@@ -119,6 +120,7 @@ void zsim_reset(void) {
   auto& s = zuntsim::sim();
   std::fill(std::begin(s.status), std::end(s.status), 0);
   std::fill(std::begin(s.answer), std::end(s.answer), false);
+  s.answerStored = true;
   s.factoryDeliversClient = true;
   s.calls.clear();
 }
@@ -131,6 +133,11 @@ void zsim_set_status(zsim_op op, int32_t status) {
 void zsim_set_answer(zsim_op op, bool answer) {
   std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
   zuntsim::sim().answer[op] = answer;
+}
+
+void zsim_set_answer_stored(bool stored) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  zuntsim::sim().answerStored = stored;
 }
 
 void zsim_set_factory_delivers_client(bool delivers) {

@@ -27,6 +27,7 @@ struct Sim {
   std::condition_variable deliveryDone;
   int32_t status[ZSIM_OP_COUNT] = {};
   bool answer[ZSIM_OP_COUNT] = {};
+  bool answerStored = true;
   bool factoryDeliversClient = true;
   std::vector<zsim_call> calls;
   std::vector<SimClient*> live;  // in order of creation

@@ -36,8 +36,8 @@ typedef struct {
   bool flag;
 } zsim_call;
 
-/* Back to the defaults: every status zero, every answer false, the factory delivers a
- * client, no recorded calls. Live clients are kept. */
+/* Back to the defaults: every status zero, every answer false and stored, the factory
+ * delivers a client, no recorded calls. Live clients are kept. */
 ZUNTSIM_API void zsim_reset(void);
 
 /* The status that op returns from now on (for CREATE_INSTANCE: the factory's). */
@@ -45,6 +45,10 @@ ZUNTSIM_API void zsim_set_status(zsim_op op, int32_t status);
 
 /* What IS_SUPPORTED or IS_ENABLED stores in the answer flag, whatever its status. */
 ZUNTSIM_API void zsim_set_answer(zsim_op op, bool answer);
+
+/* Whether the queries store an answer at all (default true); false leaves the caller's
+ * flag as it was, like a client that reports success without answering. */
+ZUNTSIM_API void zsim_set_answer_stored(bool stored);
 
 /* Whether the factory stores a client when it returns its status (default true). */
 ZUNTSIM_API void zsim_set_factory_delivers_client(bool delivers);
