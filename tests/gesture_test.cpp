@@ -1,0 +1,598 @@
+// Gesture delivery: records that the simulated client delivers from a thread of its own
+// reach the Java listener of the right TouchManager as GestureEvents, and every failure
+// ends with one log line, no exception pending and no local reference left.
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zuntsim/sim_control.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "JNITouchManagerContext.h"
+#include "jni_refs.h"
+#include "log_capture.h"
+#include "test_vm.h"
+
+namespace {
+
+using orvaLume::ITouchManagerClient;
+using test_log::Line;
+using testing_vm::LocalFrame;
+using testing_vm::takeException;
+using GestureData = ITouchManagerClient::GestureData;
+
+// A small heap, so that the allocation failure test can fill it quickly.
+[[maybe_unused]] const bool kVmOptions = testing_vm::addVmOptions({"-Xmx32m"});
+
+constexpr int kDebug = 3;
+constexpr int kError = 6;
+constexpr char kTag[] = "TouchManager-JNI";
+const Line kEntryLine{kDebug, kTag, "gestureCallback with gesture id"};
+const Line kCreatedLine{kError, kTag, "gestureCallback: NewObject succeeded"};
+const Line kUncaughtLine{kError, kTag,
+                         "gestureCallback: uncaught exception after java gesture callback"};
+
+constexpr char kManagerClass[] = "com/brevinor/vyr/orvalume/TouchManager";
+constexpr char kRecorderClass[] = "com/brevinor/vyr/orvalume/testing/GestureRecorder";
+constexpr char kCounterClass[] = "com/brevinor/vyr/orvalume/testing/GestureCounter";
+constexpr char kHeapFillerClass[] = "com/brevinor/vyr/orvalume/testing/HeapFiller";
+constexpr char kSetListener[] = "(Lcom/brevinor/vyr/orvalume/TouchManager$GestureListener;)V";
+
+// Words that fill every byte of a record that the event must not depend on: values past a
+// row's length, rows and lengths past trackCount, and the four bytes before auxValue. One
+// is negative and one far above 300, so neither passes as a count.
+constexpr uint32_t kGarbage[] = {0xA5A5A5A5u, 0x5A5A5A5Au};
+
+// Values of the series: row i, value j. Distinct per row and series, and signed.
+int32_t valueA(int row, int index) { return 100 * row + index + 1; }
+int32_t valueB(int row, int index) { return -valueA(row, index); }
+
+// One record that ends where readable memory ends: the page after it is PROT_NONE, so any
+// read past its last byte faults, and it is read-only while delivered, so any write faults.
+class GuardedRecord {
+ public:
+  GuardedRecord() {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    readable_ = (sizeof(GestureData) + page - 1) / page * page;
+    size_ = readable_ + page;
+    void* base = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) abort();
+    base_ = static_cast<char*>(base);
+    if (mprotect(base_ + readable_, page, PROT_NONE) != 0) abort();
+    record_ = reinterpret_cast<GestureData*>(base_ + readable_ - sizeof(GestureData));
+  }
+  ~GuardedRecord() { munmap(base_, size_); }
+  GuardedRecord(const GuardedRecord&) = delete;
+  GuardedRecord& operator=(const GuardedRecord&) = delete;
+
+  // Writes the record: every word garbage first, then the counts and auxValue given, then
+  // the first lengths[i] values of each row i below trackCount where those are in range.
+  const GestureData* write(int32_t gestureId, int32_t auxValue, int32_t trackCount, int32_t length0,
+                           int32_t length1, uint32_t garbage = kGarbage[0]) {
+    mprotect(base_, readable_, PROT_READ | PROT_WRITE);
+    auto* words = reinterpret_cast<uint32_t*>(record_);
+    for (size_t i = 0; i < sizeof(GestureData) / sizeof(uint32_t); ++i) words[i] = garbage;
+    record_->gestureId = gestureId;
+    record_->auxValue = auxValue;
+    record_->trackCount = trackCount;
+    const int32_t lengths[] = {length0, length1};
+    for (int i = 0; i < GestureData::kMaxTracks && i < trackCount; ++i) {
+      record_->trackLengths[i] = lengths[i];
+      for (int j = 0; j < lengths[i] && j < GestureData::kMaxTrackLength; ++j) {
+        record_->seriesA[i][j] = valueA(i, j);
+        record_->seriesB[i][j] = valueB(i, j);
+      }
+    }
+    mprotect(base_, readable_, PROT_READ);
+    return record_;
+  }
+
+ private:
+  char* base_ = nullptr;
+  size_t readable_ = 0;
+  size_t size_ = 0;
+  GestureData* record_ = nullptr;
+};
+
+// What the delivering thread saw of itself around its records, taken by the delivery's
+// hooks while the thread is still attached.
+struct ThreadProbe {
+  jclass heapFiller = nullptr;  // when set: heap filled before the first record, freed after
+  bool attachedAfter = false;
+  bool exceptionPendingAfter = true;
+  size_t localsBefore = 0;
+  size_t localsAfter = 0;
+
+  static JNIEnv* envOfThisThread() {
+    JNIEnv* env = nullptr;
+    if (testing_vm::vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) {
+      return nullptr;
+    }
+    return env;
+  }
+
+  static void callHeapFiller(JNIEnv* env, jclass filler, const char* method) {
+    env->CallStaticVoidMethod(filler, env->GetStaticMethodID(filler, method, "()V"));
+    if (env->ExceptionCheck()) env->ExceptionClear();
+  }
+
+  static void beforeFirst(void* arg) {
+    auto* probe = static_cast<ThreadProbe*>(arg);
+    JNIEnv* env = envOfThisThread();
+    if (env == nullptr) return;
+    probe->localsBefore = jni_refs::localRefsOfThisThread(env);
+    if (probe->heapFiller != nullptr) callHeapFiller(env, probe->heapFiller, "fill");
+  }
+
+  static void afterLast(void* arg) {
+    auto* probe = static_cast<ThreadProbe*>(arg);
+    JNIEnv* env = envOfThisThread();
+    probe->attachedAfter = env != nullptr;
+    if (env == nullptr) return;
+    probe->exceptionPendingAfter = env->ExceptionCheck();
+    if (probe->exceptionPendingAfter) env->ExceptionClear();
+    if (probe->heapFiller != nullptr) callHeapFiller(env, probe->heapFiller, "release");
+    probe->localsAfter = jni_refs::localRefsOfThisThread(env);
+  }
+};
+
+// A TouchManager made with its public constructor and a GestureRecorder as its listener,
+// both held by global references; released again when the test ends.
+class GestureTest : public testing_vm::VmTest {
+ protected:
+  void SetUp() override {
+    VmTest::SetUp();
+    zsim_reset();
+    manager_ = newManager(&client_);
+    recorder_ = newListener(manager_, kRecorderClass);
+    test_log::clear();
+  }
+
+  void TearDown() override {
+    for (jobject manager : managers_) {
+      env_->CallVoidMethod(manager, method(kManagerClass, "release", "()V"));
+      EXPECT_EQ("", takeException(env_));
+      env_->DeleteGlobalRef(manager);
+    }
+    for (jobject listener : listeners_) env_->DeleteGlobalRef(listener);
+    EXPECT_EQ(0u, zsim_live_clients());
+    VmTest::TearDown();
+  }
+
+  jmethodID method(const char* className, const char* name, const char* signature) {
+    LocalFrame frame(env_);
+    return env_->GetMethodID(env_->FindClass(className), name, signature);
+  }
+
+  // A new set-up TouchManager; *client is the simulated client it was given.
+  jobject newManager(const void** client) {
+    LocalFrame frame(env_);
+    jclass managerClass = env_->FindClass(kManagerClass);
+    jobject manager = env_->NewObject(managerClass, method(kManagerClass, "<init>", "()V"));
+    EXPECT_EQ("", takeException(env_));
+    *client = zsim_latest_client();
+    managers_.push_back(env_->NewGlobalRef(manager));
+    return managers_.back();
+  }
+
+  // A new listener of the named class, set on manager.
+  jobject newListener(jobject manager, const char* className) {
+    LocalFrame frame(env_);
+    jobject listener =
+        env_->NewObject(env_->FindClass(className), method(className, "<init>", "()V"));
+    EXPECT_EQ("", takeException(env_));
+    env_->CallVoidMethod(manager, method(kManagerClass, "setGestureListener", kSetListener),
+                         listener);
+    EXPECT_EQ("", takeException(env_));
+    listeners_.push_back(env_->NewGlobalRef(listener));
+    return listeners_.back();
+  }
+
+  void setThrowing(bool throwing) {
+    env_->CallVoidMethod(recorder_, method(kRecorderClass, "setThrowing", "(Z)V"), throwing);
+    EXPECT_EQ("", takeException(env_));
+  }
+
+  // Delivers the records to client from the simulated client's own attached thread, with
+  // probe's hooks if given. zsim_deliver's result.
+  int deliver(const std::vector<const GestureData*>& records, ThreadProbe* probe = nullptr,
+              const void* client = nullptr) {
+    zsim_delivery delivery{};
+    delivery.client = client != nullptr ? client : client_;
+    delivery.records = reinterpret_cast<const void* const*>(records.data());
+    delivery.record_count = records.size();
+    delivery.attach_to_vm = true;
+    if (probe != nullptr) {
+      delivery.before_first = &ThreadProbe::beforeFirst;
+      delivery.after_last = &ThreadProbe::afterLast;
+      delivery.hook_arg = probe;
+    }
+    return zsim_deliver(&delivery);
+  }
+
+  // The strings that a String[] method of the recorder returns.
+  std::vector<std::string> recorded(jobject recorder, const char* name) {
+    LocalFrame frame(env_);
+    auto array = static_cast<jobjectArray>(
+        env_->CallObjectMethod(recorder, method(kRecorderClass, name, "()[Ljava/lang/String;")));
+    EXPECT_EQ("", takeException(env_));
+    std::vector<std::string> result;
+    for (jsize i = 0; array != nullptr && i < env_->GetArrayLength(array); ++i) {
+      auto s = static_cast<jstring>(env_->GetObjectArrayElement(array, i));
+      const char* chars = env_->GetStringUTFChars(s, nullptr);
+      result.emplace_back(chars);
+      env_->ReleaseStringUTFChars(s, chars);
+      env_->DeleteLocalRef(s);
+    }
+    return result;
+  }
+  std::vector<std::string> events(jobject recorder = nullptr) {
+    return recorded(recorder != nullptr ? recorder : recorder_, "events");
+  }
+  std::vector<std::string> threads(jobject recorder) { return recorded(recorder, "threads"); }
+
+  // Whether every event that recorder received came with the manager object itself.
+  bool allDeliveredWith(jobject recorder, jobject manager, size_t expectedCount) {
+    LocalFrame frame(env_);
+    const std::string signature = std::string("()[L") + kManagerClass + ";";
+    auto array = static_cast<jobjectArray>(
+        env_->CallObjectMethod(recorder, method(kRecorderClass, "managers", signature.c_str())));
+    EXPECT_EQ("", takeException(env_));
+    if (array == nullptr || static_cast<size_t>(env_->GetArrayLength(array)) != expectedCount) {
+      return false;
+    }
+    for (jsize i = 0; i < env_->GetArrayLength(array); ++i) {
+      jobject delivered = env_->GetObjectArrayElement(array, i);
+      const bool same = env_->IsSameObject(delivered, manager);
+      env_->DeleteLocalRef(delivered);
+      if (!same) return false;
+    }
+    return true;
+  }
+
+  static std::vector<Line> repeated(const std::vector<Line>& lines, int times) {
+    std::vector<Line> result;
+    for (int i = 0; i < times; ++i) result.insert(result.end(), lines.begin(), lines.end());
+    return result;
+  }
+
+  jobject manager_ = nullptr;
+  jobject recorder_ = nullptr;
+  const void* client_ = nullptr;
+
+ private:
+  std::vector<jobject> managers_;
+  std::vector<jobject> listeners_;
+};
+
+// ---- Well-formed records --------------------------------------------------------------
+
+// "[first, ..., last]" of one full row, as the recorder renders it.
+std::string renderedRow(int row, int32_t (*value)(int, int)) {
+  std::string out = "[";
+  for (int j = 0; j < GestureData::kMaxTrackLength; ++j) {
+    out += (j == 0 ? "" : ", ") + std::to_string(value(row, j));
+  }
+  return out + "]";
+}
+
+std::string fullRecordLine() {
+  return "id=7 aux=2000000000 count=2 lengths=[300, 300] a=[" + renderedRow(0, valueA) + ", " +
+         renderedRow(1, valueA) + "] b=[" + renderedRow(0, valueB) + ", " + renderedRow(1, valueB) +
+         "]";
+}
+
+struct Record {
+  const char* name;
+  int32_t gestureId;
+  int32_t auxValue;
+  int32_t trackCount;
+  int32_t length0;  // lengths at or past trackCount stay garbage
+  int32_t length1;
+  std::string event;  // as the recorder renders it
+};
+
+void PrintTo(const Record& r, std::ostream* out) { *out << r.name; }
+
+class DeliveredEventTest : public GestureTest, public ::testing::WithParamInterface<Record> {};
+
+// Each record goes out twice, once over each garbage word: the two events must be the same, and
+// the one expected, whatever lies in the bytes that the bridge must not read.
+TEST_P(DeliveredEventTest, CarriesTheSixArgumentsOfTheRecordAndNothingElse) {
+  const Record& r = GetParam();
+  GuardedRecord first, second;
+  ASSERT_EQ(0, deliver({first.write(r.gestureId, r.auxValue, r.trackCount, r.length0, r.length1,
+                                    kGarbage[0]),
+                        second.write(r.gestureId, r.auxValue, r.trackCount, r.length0, r.length1,
+                                     kGarbage[1])}));
+  EXPECT_EQ((std::vector<std::string>{r.event, r.event}), events());
+  EXPECT_EQ(repeated({kEntryLine, kCreatedLine}, 2), test_log::bridgeLines());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachShape, DeliveredEventTest,
+    ::testing::Values(
+        Record{"FullRecord", 7, 2000000000, 2, 300, 300, fullRecordLine()},
+        Record{"NoTracks", 0, 5, 0, 0, 0, "id=0 aux=5 count=0 lengths=[] a=[] b=[]"},
+        Record{"OneTrack", -3, 9, 1, 2, 0,
+               "id=-3 aux=9 count=1 lengths=[2] a=[[1, 2]] b=[[-1, -2]]"},
+        Record{"SecondTrackEmpty", 7, -1, 2, 3, 0,
+               "id=7 aux=-1 count=2 lengths=[3, 0] a=[[1, 2, 3], []] b=[[-1, -2, -3], []]"},
+        Record{"FirstTrackEmpty", 8, 0, 2, 0, 1,
+               "id=8 aux=0 count=2 lengths=[0, 1] a=[[], [101]] b=[[], [-101]]"},
+        Record{"MostNegativeValues", INT32_MIN, INT32_MIN, 1, 1, 0,
+               "id=-2147483648 aux=-2147483648 count=1 lengths=[1] a=[[1]] b=[[-1]]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GestureTest, ReachesTheListenerOfItsOwnManagerOnTheClientThread) {
+  const void* otherClient = nullptr;
+  jobject otherManager = newManager(&otherClient);
+  jobject otherRecorder = newListener(otherManager, kRecorderClass);
+  ASSERT_NE(client_, otherClient);
+
+  GuardedRecord mine, theirs;
+  ASSERT_EQ(0, deliver({mine.write(1, 0, 0, 0, 0)}));
+  const GestureData* theirGesture = theirs.write(2, 0, 0, 0, 0);
+  ASSERT_EQ(0, deliver({theirGesture, theirGesture}, nullptr, otherClient));
+
+  EXPECT_EQ(std::vector<std::string>{"id=1 aux=0 count=0 lengths=[] a=[] b=[]"}, events());
+  EXPECT_EQ(std::vector<std::string>(2, "id=2 aux=0 count=0 lengths=[] a=[] b=[]"),
+            events(otherRecorder));
+  EXPECT_TRUE(allDeliveredWith(recorder_, manager_, 1));
+  EXPECT_TRUE(allDeliveredWith(otherRecorder, otherManager, 2));
+  EXPECT_EQ(std::vector<std::string>{"zuntsim-gestures"}, threads(recorder_));
+  EXPECT_EQ(std::vector<std::string>(2, "zuntsim-gestures"), threads(otherRecorder));
+}
+
+// Two client threads at once, each with records of its own: neither event is built from
+// the other thread's record.
+TEST_F(GestureTest, DeliveriesOnTwoThreadsAtOnceKeepTheirRecordsApart) {
+  constexpr size_t kPerThread = 1000;
+  GuardedRecord one, two;
+  const std::vector<const GestureData*> ones(kPerThread, one.write(1, 1, 1, 3, 0));
+  const std::vector<const GestureData*> twos(kPerThread, two.write(2, 2, 2, 1, 2));
+  int results[2] = {-1, -1};
+  std::thread first([&] { results[0] = deliver(ones); });
+  std::thread second([&] { results[1] = deliver(twos); });
+  first.join();
+  second.join();
+  EXPECT_EQ(0, results[0]);
+  EXPECT_EQ(0, results[1]);
+
+  const std::string lineOne = "id=1 aux=1 count=1 lengths=[3] a=[[1, 2, 3]] b=[[-1, -2, -3]]";
+  const std::string lineTwo =
+      "id=2 aux=2 count=2 lengths=[1, 2] a=[[1], [101, 102]] b=[[-1], [-101, -102]]";
+  size_t ofOne = 0, ofTwo = 0, others = 0;
+  for (const std::string& event : events()) {
+    if (event == lineOne) {
+      ++ofOne;
+    } else if (event == lineTwo) {
+      ++ofTwo;
+    } else {
+      ++others;
+      ADD_FAILURE() << "unexpected event: " << event;
+      if (others > 3) break;
+    }
+  }
+  EXPECT_EQ(kPerThread, ofOne);
+  EXPECT_EQ(kPerThread, ofTwo);
+}
+
+// The exception is reported and cleared: the next record of the same thread is built and
+// delivered (it would meet a pending exception otherwise), and the thread ends clean.
+TEST_F(GestureTest, ExceptionOfTheListenerIsReportedAndCleared) {
+  GuardedRecord record;
+  const GestureData* gesture = record.write(4, 0, 1, 1, 0);
+  const std::string line = "id=4 aux=0 count=1 lengths=[1] a=[[1]] b=[[-1]]";
+
+  setThrowing(true);
+  ThreadProbe probe;
+  ASSERT_EQ(0, deliver({gesture, gesture}, &probe));
+  EXPECT_EQ(std::vector<std::string>(2, line), events());
+  EXPECT_EQ(repeated({kEntryLine, kCreatedLine, kUncaughtLine}, 2), test_log::bridgeLines());
+  EXPECT_FALSE(probe.exceptionPendingAfter);
+  EXPECT_EQ(probe.localsBefore, probe.localsAfter);
+
+  setThrowing(false);
+  test_log::clear();
+  ASSERT_EQ(0, deliver({gesture}));
+  EXPECT_EQ(std::vector<std::string>(3, line), events());
+  EXPECT_EQ((std::vector<Line>{kEntryLine, kCreatedLine}), test_log::bridgeLines());
+}
+
+// ---- Deliveries refused before any record is read -------------------------------------
+
+struct Refusal {
+  const char* name;
+  bool attachToVm;
+  bool nullCookie;
+  bool nullRecord;
+  const char* errorLine;
+};
+
+void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
+
+class RefusedDeliveryTest : public GestureTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedDeliveryTest, WritesOneErrorLineAndCallsNoJava) {
+  const Refusal& r = GetParam();
+  GuardedRecord record;
+  const void* records[] = {r.nullRecord ? nullptr : record.write(1, 0, 1, 1, 0)};
+  ThreadProbe probe;
+  zsim_delivery delivery{};
+  delivery.client = client_;
+  delivery.records = records;
+  delivery.record_count = 1;
+  delivery.override_cookie = r.nullCookie;
+  delivery.cookie = nullptr;
+  delivery.attach_to_vm = r.attachToVm;
+  delivery.before_first = &ThreadProbe::beforeFirst;
+  delivery.after_last = &ThreadProbe::afterLast;
+  delivery.hook_arg = &probe;
+  ASSERT_EQ(0, zsim_deliver(&delivery));
+
+  EXPECT_EQ((std::vector<Line>{kEntryLine, {kError, kTag, r.errorLine}}), test_log::bridgeLines());
+  EXPECT_EQ(std::vector<std::string>{}, events());
+  // A thread the VM does not know stays unknown to it; a known one ends clean.
+  EXPECT_EQ(r.attachToVm, probe.attachedAfter);
+  if (r.attachToVm) {
+    EXPECT_FALSE(probe.exceptionPendingAfter);
+    EXPECT_EQ(probe.localsBefore, probe.localsAfter);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachMissingPiece, RefusedDeliveryTest,
+    ::testing::Values(
+        Refusal{"NullCookie", true, true, false,
+                "JNI Context is null...failed to execute gestureCallback"},
+        Refusal{"NullRecord", true, false, true,
+                "gestureData is null...failed to execute gestureCallback"},
+        Refusal{"ThreadUnknownToTheVm", false, false, false,
+                "gestureCallback: no JNIEnv for this thread...failed to execute gestureCallback"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Records whose counts point outside them ------------------------------------------
+
+struct BadRecord {
+  const char* name;
+  int32_t trackCount;
+  int32_t length0;
+  int32_t length1;
+  const char* errorLine;
+};
+
+void PrintTo(const BadRecord& r, std::ostream* out) { *out << r.name; }
+
+const BadRecord kBadRecords[] = {
+    {"TrackCount3", 3, 1, 1,
+     "gestureCallback: invalid trackCount 3...failed to execute gestureCallback"},
+    {"TrackCountMinus1", -1, 1, 1,
+     "gestureCallback: invalid trackCount -1...failed to execute gestureCallback"},
+    {"TrackCountHuge", INT32_MAX, 1, 1,
+     "gestureCallback: invalid trackCount 2147483647...failed to execute gestureCallback"},
+    {"TrackCountMostNegative", INT32_MIN, 1, 1,
+     "gestureCallback: invalid trackCount -2147483648...failed to execute gestureCallback"},
+    {"FirstLength301", 2, 301, 1,
+     "gestureCallback: invalid trackLengths[0] 301...failed to execute gestureCallback"},
+    {"FirstLengthMinus1", 2, -1, 1,
+     "gestureCallback: invalid trackLengths[0] -1...failed to execute gestureCallback"},
+    {"FirstLengthHuge", 2, INT32_MAX, 1,
+     "gestureCallback: invalid trackLengths[0] 2147483647...failed to execute gestureCallback"},
+    {"OnlyLengthHuge", 1, INT32_MAX, 0,
+     "gestureCallback: invalid trackLengths[0] 2147483647...failed to execute gestureCallback"},
+    {"SecondLength301", 2, 1, 301,
+     "gestureCallback: invalid trackLengths[1] 301...failed to execute gestureCallback"},
+    {"SecondLengthMinus1", 2, 1, -1,
+     "gestureCallback: invalid trackLengths[1] -1...failed to execute gestureCallback"},
+    {"SecondLengthHuge", 2, 1, INT32_MAX,
+     "gestureCallback: invalid trackLengths[1] 2147483647...failed to execute gestureCallback"},
+};
+
+class BadRecordTest : public GestureTest, public ::testing::WithParamInterface<BadRecord> {};
+
+// The record lies against a PROT_NONE page: a bridge that believed the counts would read
+// past the record and fault.
+TEST_P(BadRecordTest, IsRefusedWithOneErrorLineNamingTheBadValue) {
+  const BadRecord& r = GetParam();
+  GuardedRecord record;
+  ASSERT_EQ(0, deliver({record.write(1, 0, r.trackCount, r.length0, r.length1)}));
+  EXPECT_EQ((std::vector<Line>{kEntryLine, {kError, kTag, r.errorLine}}), test_log::bridgeLines());
+  EXPECT_EQ(std::vector<std::string>{}, events());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachBadCount, BadRecordTest, ::testing::ValuesIn(kBadRecords),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Allocation failure and local references ------------------------------------------
+
+// The delivering thread fills the heap before its record, so that the first array of the
+// event cannot be had; which allocation fails first is the VM's business.
+TEST_F(GestureTest, AllocationFailureIsOneLineWithNothingLeftBehind) {
+  const std::vector<Line> failureLines = {
+      {kDebug, kTag, "couldn't find int array class"},
+      {kError, kTag,
+       "gestureCallback: couldn't create the track lengths array...failed to execute "
+       "gestureCallback"},
+      {kError, kTag,
+       "gestureCallback: couldn't create a track array...failed to execute gestureCallback"},
+      {kError, kTag,
+       "gestureCallback: couldn't create the first series array...failed to execute "
+       "gestureCallback"},
+      {kError, kTag,
+       "gestureCallback: couldn't create the second series array...failed to execute "
+       "gestureCallback"},
+      {kError, kTag, "gestureCallback: couldn't create new gesture event object"},
+  };
+  GuardedRecord record;
+  ThreadProbe probe;
+  probe.heapFiller = static_cast<jclass>(env_->NewGlobalRef(env_->FindClass(kHeapFillerClass)));
+  ASSERT_NE(nullptr, probe.heapFiller);
+  const int result = deliver({record.write(5, 0, 2, 3, 2)}, &probe);
+  env_->DeleteGlobalRef(probe.heapFiller);
+  ASSERT_EQ(0, result);
+
+  const auto lines = test_log::bridgeLines();
+  ASSERT_EQ(2u, lines.size()) << ::testing::PrintToString(lines);
+  EXPECT_EQ(kEntryLine, lines[0]);
+  EXPECT_NE(failureLines.end(), std::find(failureLines.begin(), failureLines.end(), lines[1]))
+      << lines[1];
+  EXPECT_EQ(std::vector<std::string>{}, events());
+  EXPECT_FALSE(probe.exceptionPendingAfter);
+  EXPECT_EQ(probe.localsBefore, probe.localsAfter);
+}
+
+TEST_F(GestureTest, ManyDeliveriesLeaveNoLocalReference) {
+  constexpr int kGestures = 100000;
+  jobject counter = newListener(manager_, kCounterClass);
+  GuardedRecord record;
+  const std::vector<const GestureData*> records(kGestures, record.write(9, -1, 2, 3, 2));
+  ThreadProbe probe;
+  test_log::setPaused(true);
+  const int result = deliver(records, &probe);
+  test_log::setPaused(false);
+  ASSERT_EQ(0, result);
+
+  EXPECT_EQ(kGestures, env_->CallIntMethod(counter, method(kCounterClass, "count", "()I")));
+  EXPECT_EQ("", takeException(env_));
+  LocalFrame frame(env_);
+  auto last = static_cast<jstring>(
+      env_->CallObjectMethod(counter, method(kCounterClass, "lastEvent", "()Ljava/lang/String;")));
+  EXPECT_EQ("", takeException(env_));
+  ASSERT_NE(nullptr, last);
+  const char* chars = env_->GetStringUTFChars(last, nullptr);
+  EXPECT_STREQ(
+      "id=9 aux=-1 count=2 lengths=[3, 2] a=[[1, 2, 3], [101, 102]] b=[[-1, -2, -3], "
+      "[-101, -102]]",
+      chars);
+  env_->ReleaseStringUTFChars(last, chars);
+  EXPECT_FALSE(probe.exceptionPendingAfter);
+  EXPECT_EQ(probe.localsBefore, probe.localsAfter);
+}
+
+// One thread through every refusal and a throwing listener, in one go.
+TEST_F(GestureTest, EveryFailurePathOnOneThreadLeavesNoLocalReference) {
+  std::vector<GuardedRecord> guarded(std::size(kBadRecords) + 1);
+  std::vector<const GestureData*> records = {nullptr};
+  for (size_t i = 0; i < std::size(kBadRecords); ++i) {
+    const BadRecord& r = kBadRecords[i];
+    records.push_back(guarded[i].write(1, 0, r.trackCount, r.length0, r.length1));
+  }
+  records.push_back(guarded.back().write(2, 0, 2, 3, 0));
+  setThrowing(true);
+  ThreadProbe probe;
+  ASSERT_EQ(0, deliver(records, &probe));
+
+  EXPECT_EQ(1u, events().size());
+  // Two lines for each record, and the exception line of the delivered one.
+  EXPECT_EQ(2 * records.size() + 1, test_log::bridgeLines().size());
+  EXPECT_FALSE(probe.exceptionPendingAfter);
+  EXPECT_EQ(probe.localsBefore, probe.localsAfter);
+}
+
+}  // namespace
