@@ -27,48 +27,48 @@ TouchManagerClient* clientOf(JNIEnv* env, jobject thiz, const char* failureMessa
   return client;
 }
 
+// The two queries: the client's answer on status zero, false with failed raised otherwise.
+// The answer starts false, for a client that succeeds without storing one.
+jboolean query(JNIEnv* env, jobject thiz, jint featureId,
+               int32_t (TouchManagerClient::*operation)(int, bool&), const char* failed) {
+  TouchManagerClient* client = clientOf(env, thiz, failed);
+  if (client == nullptr) return JNI_FALSE;
+  bool answer = false;
+  if ((client->*operation)(featureId, answer) != 0) {
+    throwTouchException(env, failed);
+    return JNI_FALSE;
+  }
+  return answer ? JNI_TRUE : JNI_FALSE;
+}
+
+// The two commands: failed raised on any status but zero.
+void command(JNIEnv* env, jobject thiz, jint featureId,
+             int32_t (TouchManagerClient::*operation)(int), const char* failed) {
+  TouchManagerClient* client = clientOf(env, thiz, failed);
+  if (client == nullptr) return;
+  if ((client->*operation)(featureId) != 0) {
+    throwTouchException(env, failed);
+  }
+}
+
 }  // namespace
 
 jboolean native_isSupported(JNIEnv* env, jobject thiz, jint featureId) {
-  static constexpr char kFailed[] = "TouchManagerClient->isSupported failed";
-  TouchManagerClient* client = clientOf(env, thiz, kFailed);
-  if (client == nullptr) return JNI_FALSE;
-  bool supported = false;
-  if (client->isSupported(featureId, supported) != 0) {
-    throwTouchException(env, kFailed);
-    return JNI_FALSE;
-  }
-  return supported ? JNI_TRUE : JNI_FALSE;
+  return query(env, thiz, featureId, &TouchManagerClient::isSupported,
+               "TouchManagerClient->isSupported failed");
 }
 
 jboolean native_isEnabled(JNIEnv* env, jobject thiz, jint featureId) {
-  static constexpr char kFailed[] = "TouchManagerClient->isEnabled failed";
-  TouchManagerClient* client = clientOf(env, thiz, kFailed);
-  if (client == nullptr) return JNI_FALSE;
-  bool enabled = false;
-  if (client->isEnabled(featureId, enabled) != 0) {
-    throwTouchException(env, kFailed);
-    return JNI_FALSE;
-  }
-  return enabled ? JNI_TRUE : JNI_FALSE;
+  return query(env, thiz, featureId, &TouchManagerClient::isEnabled,
+               "TouchManagerClient->isEnabled failed");
 }
 
 void native_enable(JNIEnv* env, jobject thiz, jint featureId) {
-  static constexpr char kFailed[] = "TouchManagerClient->enable failed";
-  TouchManagerClient* client = clientOf(env, thiz, kFailed);
-  if (client == nullptr) return;
-  if (client->enable(featureId) != 0) {
-    throwTouchException(env, kFailed);
-  }
+  command(env, thiz, featureId, &TouchManagerClient::enable, "TouchManagerClient->enable failed");
 }
 
 void native_disable(JNIEnv* env, jobject thiz, jint featureId) {
-  static constexpr char kFailed[] = "TouchManagerClient->disable failed";
-  TouchManagerClient* client = clientOf(env, thiz, kFailed);
-  if (client == nullptr) return;
-  if (client->disable(featureId) != 0) {
-    throwTouchException(env, kFailed);
-  }
+  command(env, thiz, featureId, &TouchManagerClient::disable, "TouchManagerClient->disable failed");
 }
 
 void native_configure_vm_region(JNIEnv* env, jobject thiz, jobject region, jboolean flag) {
