@@ -7,9 +7,12 @@ build_dir=${1:-build}
 
 packages=(cmake g++ make openjdk-17-jdk-headless libgtest-dev libbenchmark-dev
           android-libutils-dev android-liblog-dev binutils)
+# Qualified with the host's architecture: a 32-bit copy of a package does not count.
+arch=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p:$arch" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$p:$arch")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
@@ -18,7 +21,7 @@ if ((${#missing[@]})); then
 fi
 
 # Another JDK may be installed beside 17; the build and the tests use 17.
-export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-$(dpkg --print-architecture)
+export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-$arch
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j"$(nproc)"

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test for the 32-bit targets on a Debian x86_64 host:
+# i386 natively and armhf (the device's processor) under qemu-arm, each against Debian's
+# multiarch packages of that architecture. Installs what a new machine lacks (as root).
+# Usage: scripts/test-32bit.sh [i386|armhf]...   (default: both)
+# Build folders are ${BUILD_PREFIX:-build}-<arch>.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+targets=("$@")
+((${#targets[@]})) || targets=(i386 armhf)
+prefix=${BUILD_PREFIX:-build}
+
+# Host tools (the amd64 JDK compiles the Java side and gives jni.h), then per target its
+# compiler and the target's own VM, Android libraries and test libraries.
+packages=(cmake make openjdk-17-jdk-headless:amd64)
+for arch in "${targets[@]}"; do
+  case "$arch" in
+    i386) packages+=(g++-i686-linux-gnu) ;;
+    armhf) packages+=(g++-arm-linux-gnueabihf qemu-user) ;;
+    *) echo "unknown target: $arch (i386 or armhf)" >&2; exit 2 ;;
+  esac
+  packages+=("openjdk-17-jre-headless:$arch" "android-libutils-dev:$arch"
+             "android-liblog-dev:$arch" "libgtest-dev:$arch" "libbenchmark-dev:$arch")
+done
+
+added_architecture=false
+for arch in "${targets[@]}"; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    dpkg --add-architecture "$arch"
+    added_architecture=true
+  fi
+done
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if $added_architecture || ((${#missing[@]})); then
+  apt-get update -q
+fi
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
+
+for arch in "${targets[@]}"; do
+  build_dir="$prefix-$arch"
+  # Debian's libbacktrace needs a 7z.so of its own architecture in /usr/lib/p7zip, but only
+  # the host's p7zip-full can be installed there; the target's is unpacked into the build.
+  p7zip_root="$PWD/$build_dir/p7zip-$arch"
+  if [[ ! -e "$p7zip_root/usr/lib/p7zip/7z.so" ]]; then
+    mkdir -p "$build_dir/p7zip-download"
+    (cd "$build_dir/p7zip-download" && rm -f ./*.deb &&
+       apt-get download -q -o APT::Sandbox::User=root "p7zip-full:$arch")
+    dpkg-deb -x "$build_dir"/p7zip-download/p7zip-full_*_"$arch".deb "$p7zip_root"
+  fi
+
+  echo "=== $arch: build and test in $build_dir"
+  cmake -S . -B "$build_dir" --toolchain "$PWD/cmake/toolchains/$arch.cmake" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOUCHMGR_P7ZIP_DIR="$p7zip_root/usr/lib/p7zip"
+  cmake --build "$build_dir" -j"$(nproc)"
+  ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"
+done
