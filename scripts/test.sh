@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 
-packages=(cmake g++ make openjdk-17-jdk-headless libgtest-dev libbenchmark-dev
+packages=(cmake g++ make clang-format openjdk-17-jdk-headless libgtest-dev libbenchmark-dev
           android-libutils-dev android-liblog-dev binutils)
 # Qualified with the host's architecture: a 32-bit copy of a package does not count.
 arch=$(dpkg --print-architecture)
