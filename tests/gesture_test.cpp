@@ -405,6 +405,53 @@ TEST_F(GestureTest, ExceptionOfTheListenerIsReportedAndCleared) {
   EXPECT_EQ((std::vector<Line>{kEntryLine, kCreatedLine}), test_log::bridgeLines());
 }
 
+// A TouchManager that Java dropped without release still has its context, whose weak
+// reference is now cleared: the event is built and handed to Java, which drops it quietly.
+TEST_F(GestureTest, ManagerCollectedWithoutReleaseGetsNoEventAndNoError) {
+  jlong handle = 0;
+  const void* client = nullptr;
+  {
+    LocalFrame frame(env_);
+    jclass managerClass = env_->FindClass(kManagerClass);
+    jobject dropped = env_->NewObject(managerClass, method(kManagerClass, "<init>", "()V"));
+    ASSERT_EQ("", takeException(env_));
+    client = zsim_latest_client();
+    env_->CallVoidMethod(dropped, method(kManagerClass, "setGestureListener", kSetListener),
+                         recorder_);
+    ASSERT_EQ("", takeException(env_));
+    handle = env_->GetLongField(dropped, env_->GetFieldID(managerClass, "mNativeContext", "J"));
+
+    jclass watchClass = env_->FindClass("com/brevinor/vyr/orvalume/testing/Collectability");
+    jobject watch = env_->NewObject(watchClass,
+                                    method("com/brevinor/vyr/orvalume/testing/Collectability",
+                                           "<init>", "(Ljava/lang/Object;)V"),
+                                    dropped);
+    ASSERT_EQ("", takeException(env_));
+    env_->DeleteLocalRef(dropped);
+    const jboolean collected = env_->CallBooleanMethod(
+        watch, method("com/brevinor/vyr/orvalume/testing/Collectability", "awaitCollected", "(J)Z"),
+        static_cast<jlong>(5000));
+    ASSERT_EQ("", takeException(env_));
+    ASSERT_TRUE(collected);
+  }
+
+  GuardedRecord record;
+  ThreadProbe probe;
+  test_log::clear();
+  ASSERT_EQ(0, deliver({record.write(5, 0, 0, 0, 0)}, &probe, client));
+  EXPECT_EQ(std::vector<std::string>{}, events());
+  EXPECT_EQ((std::vector<Line>{kEntryLine, kCreatedLine}), test_log::bridgeLines());
+  EXPECT_FALSE(probe.exceptionPendingAfter);
+
+  // The context outlived its object: release it through a stand-in holding its handle.
+  LocalFrame frame(env_);
+  jclass managerClass = env_->FindClass(kManagerClass);
+  jobject standIn = env_->AllocObject(managerClass);
+  env_->SetLongField(standIn, env_->GetFieldID(managerClass, "mNativeContext", "J"), handle);
+  env_->CallVoidMethod(standIn, method(kManagerClass, "native_release", "()V"));
+  EXPECT_EQ("", takeException(env_));
+}
+
 // ---- Deliveries refused before any record is read -------------------------------------
 
 struct Refusal {
