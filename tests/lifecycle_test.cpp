@@ -6,28 +6,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "JNITouchManagerContext.h"
-#include "dl_spy.h"
 #include "jni_refs.h"
-#include "log_capture.h"
-#include "test_vm.h"
+#include "lifecycle_support.h"
 
 namespace {
 
+using lifecycle::contextAt;
+using lifecycle::debug;
+using lifecycle::destructorLines;
+using lifecycle::error;
+using lifecycle::loggedLines;
 using test_log::Line;
 using testing_vm::LocalFrame;
 using testing_vm::takeException;
 
-constexpr char kTag[] = "TouchManager-JNI";
 constexpr char kTouchException[] = "com.brevinor.vyr.orvalume.TouchException: ";
-
-Line debug(std::string message) { return {3, kTag, std::move(message)}; }
-Line error(std::string message) { return {6, kTag, std::move(message)}; }
 
 const Line kSetupCalled = debug("TouchManager-JNI setup is called: obj = %p");
 const Line kConstructor = error("JNITouchManager constructor");
@@ -43,28 +40,9 @@ Line afterInit(const void* client) {
   return debug(message);
 }
 
-std::vector<Line> destructorLines(bool withClient) {
-  std::vector<Line> lines = {debug("JNITouchManager destructor: E"),
-                             debug("mTouchClass is not NULL, delete it"),
-                             debug("mTouchObjWeak is not NULL, delete it")};
-  if (withClient) lines.push_back(debug("mTchMgrClient ref count = 1"));
-  lines.push_back(debug("JNITouchManager destructor: X"));
-  return lines;
-}
-
 std::vector<Line> operator+(std::vector<Line> a, const std::vector<Line>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-// The log so far. The calling object's reference is a new one at every call, so the lines
-// that print it are compared with it written as "%p".
-std::vector<Line> loggedLines() {
-  static const std::regex kObjectReference("^(.* obj = )0x[0-9a-f]+$");
-  std::vector<Line> lines = test_log::lines();
-  for (Line& line : lines)
-    line.message = std::regex_replace(line.message, kObjectReference, "$1%p");
-  return lines;
 }
 
 std::vector<zsim_call> simCalls() {
@@ -93,15 +71,6 @@ const void* lastCreatedClient() {
   return client;
 }
 
-orvaLume::JNITouchManagerContext* contextAt(jlong handle) {
-  return reinterpret_cast<orvaLume::JNITouchManagerContext*>(static_cast<intptr_t>(handle));
-}
-
-// Compiler threads hold global references of their own while they compile, which would
-// show in the counts of global references; interpreted only, the counts are the bridge's and
-// the test's.
-[[maybe_unused]] const bool kInterpretedOnly = testing_vm::addVmOptions({"-Xint"});
-
 // The loader keeps the client library's handle for the rest of the process once an open
 // has succeeded, so a failing open can be provoked only in a process where none has yet.
 // CTest runs every test in a process of its own; a run of the whole binary skips the tests
@@ -110,28 +79,19 @@ bool gClientLibraryOpened = false;
 // Whether any setup ran in this process, i.e. whether the loader may be filled already.
 bool gSetupRan = false;
 
-class LifecycleTest : public testing_vm::VmTest {
+class LifecycleTest : public lifecycle::NativesTest {
  protected:
   void SetUp() override {
-    VmTest::SetUp();
-    zsim_reset();
-    dl_spy::reset();
-    frame_.emplace(env_);
-    managerClass_ = env_->FindClass("com/brevinor/vyr/orvalume/TouchManager");
-    ASSERT_NE(nullptr, managerClass_);
-    nativeContext_ = env_->GetFieldID(managerClass_, "mNativeContext", "J");
+    NativesTest::SetUp();
+    if (HasFatalFailure()) return;
     constructor_ = env_->GetMethodID(managerClass_, "<init>", "()V");
-    setup_ = env_->GetMethodID(managerClass_, "native_setup", "(Ljava/lang/Object;)V");
-    release_ = env_->GetMethodID(managerClass_, "native_release", "()V");
     javaRelease_ = env_->GetMethodID(managerClass_, "release", "()V");
-    ASSERT_TRUE(nativeContext_ && constructor_ && setup_ && release_ && javaRelease_);
-    test_log::clear();
+    ASSERT_TRUE(constructor_ && javaRelease_);
   }
 
   void TearDown() override {
     failClientLibraryOpen(false);
-    frame_.reset();
-    VmTest::TearDown();
+    NativesTest::TearDown();
   }
 
   static void noteSetup() {
@@ -142,19 +102,6 @@ class LifecycleTest : public testing_vm::VmTest {
   void failClientLibraryOpen(bool fail) {
     failingOpen_ = fail;
     dl_spy::failClientLibraryOpen(fail);
-  }
-
-  // A TouchManager whose constructor has not run: no context, and only its natives usable.
-  jobject newBareManager() { return env_->AllocObject(managerClass_); }
-
-  // What the Java constructor hands to native_setup: a weak reference to the object.
-  jobject newWeakRef(jobject target) {
-    jclass weakClass = env_->FindClass("java/lang/ref/WeakReference");
-    jobject weak = env_->NewObject(
-        weakClass, env_->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), target);
-    EXPECT_FALSE(env_->ExceptionCheck());
-    env_->DeleteLocalRef(weakClass);
-    return weak;
   }
 
   // Calls the native directly; returns the exception it left, as "class: message".
@@ -177,14 +124,7 @@ class LifecycleTest : public testing_vm::VmTest {
     return manager;
   }
 
-  jlong handleOf(jobject manager) { return env_->GetLongField(manager, nativeContext_); }
-
-  std::optional<LocalFrame> frame_;
-  jclass managerClass_ = nullptr;
-  jfieldID nativeContext_ = nullptr;
   jmethodID constructor_ = nullptr;
-  jmethodID setup_ = nullptr;
-  jmethodID release_ = nullptr;
   jmethodID javaRelease_ = nullptr;
 
  private:
