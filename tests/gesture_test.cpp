@@ -198,10 +198,10 @@ class GestureTest : public testing_vm::VmTest {
     EXPECT_EQ("", takeException(env_));
   }
 
-  // Delivers the records to client from the simulated client's own attached thread, with
-  // probe's hooks if given. zsim_deliver's result.
-  int deliver(const std::vector<const GestureData*>& records, ThreadProbe* probe = nullptr,
-              const void* client = nullptr) {
+  // A delivery of the records to client (null: this test's manager's) from the simulated
+  // client's own attached thread, with probe's hooks if given.
+  zsim_delivery deliveryOf(const std::vector<const GestureData*>& records, ThreadProbe* probe,
+                           const void* client) {
     zsim_delivery delivery{};
     delivery.client = client != nullptr ? client : client_;
     delivery.records = reinterpret_cast<const void* const*>(records.data());
@@ -212,6 +212,13 @@ class GestureTest : public testing_vm::VmTest {
       delivery.after_last = &ThreadProbe::afterLast;
       delivery.hook_arg = probe;
     }
+    return delivery;
+  }
+
+  // Delivers as deliveryOf describes; zsim_deliver's result.
+  int deliver(const std::vector<const GestureData*>& records, ThreadProbe* probe = nullptr,
+              const void* client = nullptr) {
+    const zsim_delivery delivery = deliveryOf(records, probe, client);
     return zsim_deliver(&delivery);
   }
 
@@ -469,18 +476,13 @@ class RefusedDeliveryTest : public GestureTest, public ::testing::WithParamInter
 TEST_P(RefusedDeliveryTest, WritesOneErrorLineAndCallsNoJava) {
   const Refusal& r = GetParam();
   GuardedRecord record;
-  const void* records[] = {r.nullRecord ? nullptr : record.write(1, 0, 1, 1, 0)};
+  const std::vector<const GestureData*> records = {r.nullRecord ? nullptr
+                                                                : record.write(1, 0, 1, 1, 0)};
   ThreadProbe probe;
-  zsim_delivery delivery{};
-  delivery.client = client_;
-  delivery.records = records;
-  delivery.record_count = 1;
+  zsim_delivery delivery = deliveryOf(records, &probe, nullptr);
   delivery.override_cookie = r.nullCookie;
   delivery.cookie = nullptr;
   delivery.attach_to_vm = r.attachToVm;
-  delivery.before_first = &ThreadProbe::beforeFirst;
-  delivery.after_last = &ThreadProbe::afterLast;
-  delivery.hook_arg = &probe;
   ASSERT_EQ(0, zsim_deliver(&delivery));
 
   EXPECT_EQ((std::vector<Line>{kEntryLine, {kError, kTag, r.errorLine}}), test_log::bridgeLines());
