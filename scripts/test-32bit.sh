@@ -23,24 +23,14 @@ for arch in "${targets[@]}"; do
              "android-liblog-dev:$arch" "libgtest-dev:$arch" "libbenchmark-dev:$arch")
 done
 
-added_architecture=false
+update=()
 for arch in "${targets[@]}"; do
   if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     dpkg --add-architecture "$arch"
-    added_architecture=true
+    update=(--update)  # the new architecture's package lists are not there yet
   fi
 done
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if $added_architecture || ((${#missing[@]})); then
-  apt-get update -q
-fi
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+scripts/install-missing.sh "${update[@]}" "${packages[@]}"
 
 export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
 

@@ -9,16 +9,7 @@ packages=(cmake g++ make clang-format openjdk-17-jdk-headless libgtest-dev libbe
           android-libutils-dev android-liblog-dev binutils)
 # Qualified with the host's architecture: a 32-bit copy of a package does not count.
 arch=$(dpkg --print-architecture)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p:$arch" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$p:$arch")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+scripts/install-missing.sh "${packages[@]/%/:$arch}"
 
 # Another JDK may be installed beside 17; the build and the tests use 17.
 export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-$arch
