@@ -26,17 +26,65 @@ namespace {
 
 SimClient* self(orvaLume::TouchManagerClient* client) { return static_cast<SimClient*>(client); }
 
-// Records one call and gives the status scripted for it.
+// Counting mode's counts. Each thread counts in a block of its own, on cache lines of its
+// own, so that threads calling at once do not contend; a thread's counts are folded into
+// the retired totals when it ends, so that short-lived threads leave nothing behind.
+struct alignas(64) ThreadCounts {
+  std::atomic<uint64_t> calls[ZSIM_OP_COUNT] = {};
+};
+
+struct CountRegistry {
+  std::mutex mutex;
+  std::vector<ThreadCounts*> live;
+  uint64_t retired[ZSIM_OP_COUNT] = {};
+};
+
+CountRegistry& counts() {
+  static CountRegistry* registry = new CountRegistry;  // outlives every thread's block
+  return *registry;
+}
+
+class CountsOfThisThread {
+ public:
+  CountsOfThisThread() {
+    std::lock_guard<std::mutex> lock(counts().mutex);
+    counts().live.push_back(&block_);
+  }
+  ~CountsOfThisThread() {
+    std::lock_guard<std::mutex> lock(counts().mutex);
+    auto& live = counts().live;
+    live.erase(std::remove(live.begin(), live.end(), &block_), live.end());
+    for (int op = 0; op < ZSIM_OP_COUNT; ++op) {
+      counts().retired[op] += block_.calls[op].load(std::memory_order_relaxed);
+    }
+  }
+  void count(zsim_op op) {
+    // Only this thread writes the block: a relaxed load and store, no locked instruction.
+    auto& calls = block_.calls[op];
+    calls.store(calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+
+ private:
+  ThreadCounts block_;
+};
+
+// Records one call, or counts it in counting mode, and gives the status scripted for it.
 int32_t record(zsim_call call) {
-  std::lock_guard<std::mutex> lock(sim().mutex);
-  sim().calls.push_back(call);
-  return sim().status[call.op];
+  if (sim().counting.load(std::memory_order_relaxed)) {
+    thread_local CountsOfThisThread mine;
+    mine.count(call.op);
+  } else {
+    std::lock_guard<std::mutex> lock(sim().mutex);
+    sim().calls.push_back(call);
+  }
+  return sim().status[call.op].load(std::memory_order_relaxed);
 }
 
 // Stores the scripted answer in flag, unless the client is scripted not to answer.
 void answer(zsim_op op, bool& flag) {
-  std::lock_guard<std::mutex> lock(sim().mutex);
-  if (sim().answerStored) flag = sim().answer[op];
+  if (sim().answerStored.load(std::memory_order_relaxed)) {
+    flag = sim().answer[op].load(std::memory_order_relaxed);
+  }
 }
 
 }  // namespace
@@ -100,7 +148,7 @@ extern "C" int32_t VYROrvaLumeTouchManagerClientCreateInstance(
   bool delivers;
   {
     std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-    status = zuntsim::sim().status[ZSIM_OP_CREATE_INSTANCE];
+    status = zuntsim::sim().status[ZSIM_OP_CREATE_INSTANCE].load();
     delivers = zuntsim::sim().factoryDeliversClient;
   }
   // A failing factory makes nothing. A new client carries no strong reference: the
@@ -108,7 +156,12 @@ extern "C" int32_t VYROrvaLumeTouchManagerClientCreateInstance(
   orvaLume::TouchManagerClient* created =
       (status == 0 && delivers) ? new zuntsim::SimClient(callback, cookie) : nullptr;
   *client = created;
-  zuntsim::record({ZSIM_OP_CREATE_INSTANCE, created, cookie, 0, 0, 0, 0, 0, false});
+  {
+    // Recorded even in counting mode: tests find the cookie of each client here.
+    std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+    zuntsim::sim().calls.push_back(
+        {ZSIM_OP_CREATE_INSTANCE, created, cookie, 0, 0, 0, 0, 0, false});
+  }
   return status;
 }
 #endif
@@ -116,28 +169,38 @@ extern "C" int32_t VYROrvaLumeTouchManagerClientCreateInstance(
 extern "C" {
 
 void zsim_reset(void) {
-  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-  auto& s = zuntsim::sim();
-  std::fill(std::begin(s.status), std::end(s.status), 0);
-  std::fill(std::begin(s.answer), std::end(s.answer), false);
-  s.answerStored = true;
-  s.factoryDeliversClient = true;
-  s.calls.clear();
+  {
+    std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+    auto& s = zuntsim::sim();
+    for (auto& status : s.status) status.store(0);
+    for (auto& answer : s.answer) answer.store(false);
+    s.answerStored.store(true);
+    s.counting.store(false);
+    s.factoryDeliversClient = true;
+    s.calls.clear();
+  }
+  std::lock_guard<std::mutex> lock(zuntsim::counts().mutex);
+  for (zuntsim::ThreadCounts* block : zuntsim::counts().live) {
+    for (auto& calls : block->calls) calls.store(0);
+  }
+  std::fill(std::begin(zuntsim::counts().retired), std::end(zuntsim::counts().retired), 0);
 }
 
-void zsim_set_status(zsim_op op, int32_t status) {
-  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-  zuntsim::sim().status[op] = status;
-}
+void zsim_set_status(zsim_op op, int32_t status) { zuntsim::sim().status[op].store(status); }
 
-void zsim_set_answer(zsim_op op, bool answer) {
-  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-  zuntsim::sim().answer[op] = answer;
-}
+void zsim_set_answer(zsim_op op, bool answer) { zuntsim::sim().answer[op].store(answer); }
 
-void zsim_set_answer_stored(bool stored) {
-  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-  zuntsim::sim().answerStored = stored;
+void zsim_set_answer_stored(bool stored) { zuntsim::sim().answerStored.store(stored); }
+
+void zsim_set_counting(bool counting) { zuntsim::sim().counting.store(counting); }
+
+uint64_t zsim_op_count(zsim_op op) {
+  std::lock_guard<std::mutex> lock(zuntsim::counts().mutex);
+  uint64_t total = zuntsim::counts().retired[op];
+  for (const zuntsim::ThreadCounts* block : zuntsim::counts().live) {
+    total += block->calls[op].load(std::memory_order_relaxed);
+  }
+  return total;
 }
 
 void zsim_set_factory_delivers_client(bool delivers) {

@@ -4,6 +4,7 @@
 #include <TouchManagerClient.h>
 #include <zuntsim/sim_control.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -25,9 +26,12 @@ class SimClient : public orvaLume::TouchManagerClient {
 struct Sim {
   std::mutex mutex;
   std::condition_variable deliveryDone;
-  int32_t status[ZSIM_OP_COUNT] = {};
-  bool answer[ZSIM_OP_COUNT] = {};
-  bool answerStored = true;
+  // The script of the operations: atomics, so that counting mode reads them without the
+  // lock.
+  std::atomic<int32_t> status[ZSIM_OP_COUNT] = {};
+  std::atomic<bool> answer[ZSIM_OP_COUNT] = {};
+  std::atomic<bool> answerStored{true};
+  std::atomic<bool> counting{false};
   bool factoryDeliversClient = true;
   std::vector<zsim_call> calls;
   std::vector<SimClient*> live;  // in order of creation

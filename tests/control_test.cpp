@@ -5,7 +5,9 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "log_capture.h"
@@ -317,6 +319,52 @@ TEST_P(RegionTest, InvertedRegionAndFlagReachTheClientUnchangedAndTheRectIsUntou
 
 INSTANTIATE_TEST_SUITE_P(EachFlag, RegionTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "flagTrue" : "flagFalse"; });
+
+// --- Counting mode of the simulated client -----------------------------------------------
+
+// Long runs count instead of recording: each method's calls are counted under its own
+// operation, nothing is recorded, and the scripted statuses and answers still hold.
+TEST_F(ControlTest, CountingModeCountsEachOperationAndStillAnswersAsScripted) {
+  jobject manager = newManager();
+  ASSERT_NE(nullptr, manager);
+  zsim_set_answer(ZSIM_OP_IS_ENABLED, true);
+  zsim_set_status(ZSIM_OP_DISABLE, 2);
+  zsim_set_counting(true);
+  const size_t recordedBefore = zsim_call_count();
+
+  const std::vector<std::pair<ControlMethod, int>> calls = {
+      {kIsSupported, 1}, {kIsEnabled, 2}, {kEnable, 3}, {kDisable, 4}, {kConfigure, 5}};
+  for (const auto& [method, times] : calls) {
+    for (int i = 0; i < times; ++i) {
+      const Outcome outcome = invokeSimply(manager, method, false);
+      EXPECT_EQ(method.op == ZSIM_OP_IS_ENABLED, outcome.answer) << method.name;
+      EXPECT_EQ(method.op == ZSIM_OP_DISABLE ? kTouchException + std::string(method.failure) : "",
+                outcome.thrown);
+    }
+  }
+  // Counts from another thread are added in, also once that thread has ended.
+  jmethodID isSupported = env_->GetMethodID(touchClass_, "isSupported", "(I)Z");
+  jobject shared = env_->NewGlobalRef(manager);
+  std::thread other([&] {
+    JNIEnv* env = nullptr;
+    testing_vm::vm()->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+    env->CallBooleanMethod(shared, isSupported, 1);
+    EXPECT_EQ("", takeException(env));
+    testing_vm::vm()->DetachCurrentThread();
+  });
+  other.join();
+  env_->DeleteGlobalRef(shared);
+
+  EXPECT_EQ(recordedBefore, zsim_call_count());
+  EXPECT_EQ(2u, zsim_op_count(ZSIM_OP_IS_SUPPORTED));
+  EXPECT_EQ(2u, zsim_op_count(ZSIM_OP_IS_ENABLED));
+  EXPECT_EQ(3u, zsim_op_count(ZSIM_OP_ENABLE));
+  EXPECT_EQ(4u, zsim_op_count(ZSIM_OP_DISABLE));
+  EXPECT_EQ(5u, zsim_op_count(ZSIM_OP_CONFIGURE_VM_REGION));
+  zsim_reset();
+  EXPECT_EQ(0u, zsim_op_count(ZSIM_OP_CONFIGURE_VM_REGION));
+  EXPECT_EQ(0u, zsim_op_count(ZSIM_OP_IS_SUPPORTED));
+}
 
 // --- Without a context --------------------------------------------------------------------
 

@@ -16,6 +16,11 @@ std::vector<std::string>& extraOptions() {
   return options;
 }
 
+bool& checkJni() {
+  static bool check = true;
+  return check;
+}
+
 std::mutex gPrintMutex;
 std::string gPartialLine;
 std::vector<std::string> gWarnings;
@@ -53,8 +58,8 @@ struct Vm {
     std::vector<std::string> strings = {
         "-Djava.class.path=" TOUCHMGR_TEST_CLASSPATH,
         "-Djava.library.path=" TOUCHMGR_LIBRARY_DIR,
-        "-Xcheck:jni",
     };
+    if (checkJni()) strings.emplace_back("-Xcheck:jni");
     for (const auto& option : extraOptions()) strings.push_back(option);
     std::vector<JavaVMOption> options;
     for (auto& s : strings) options.push_back({const_cast<char*>(s.c_str()), nullptr});
@@ -82,6 +87,11 @@ Vm& theVm() {
 
 bool addVmOptions(std::vector<std::string> options) {
   for (auto& option : options) extraOptions().push_back(std::move(option));
+  return true;
+}
+
+bool withoutCheckJni() {
+  checkJni() = false;
   return true;
 }
 

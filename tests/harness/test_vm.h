@@ -15,6 +15,10 @@ namespace testing_vm {
 // from a static initializer). Returns true so that it can initialise a constant.
 bool addVmOptions(std::vector<std::string> options);
 
+// Leaves -Xcheck:jni out of this binary's VM, for benchmarks, whose figures it would
+// multiply; every test keeps it. Call before the VM is created, like addVmOptions.
+bool withoutCheckJni();
+
 JavaVM* vm();
 // The JNIEnv of the test's main thread, which created the VM.
 JNIEnv* env();

@@ -37,7 +37,8 @@ typedef struct {
 } zsim_call;
 
 /* Back to the defaults: every status zero, every answer false and stored, the factory
- * delivers a client, no recorded calls. Live clients are kept. */
+ * delivers a client, no recorded calls, recording rather than counting, counts zero. Live
+ * clients are kept. */
 ZUNTSIM_API void zsim_reset(void);
 
 /* The status that op returns from now on (for CREATE_INSTANCE: the factory's). */
@@ -52,6 +53,15 @@ ZUNTSIM_API void zsim_set_answer_stored(bool stored);
 
 /* Whether the factory stores a client when it returns its status (default true). */
 ZUNTSIM_API void zsim_set_factory_delivers_client(bool delivers);
+
+/* Counting mode (default off): the seven operations only count their calls, per operation,
+ * and answer with the scripted status and answer, taking no lock and recording nothing, so
+ * that millions of calls cost the client no memory and no contention. The factory still
+ * records its call. Switch only while no operation runs. */
+ZUNTSIM_API void zsim_set_counting(bool counting);
+
+/* Calls of op counted since the last reset, by every thread, in counting mode. */
+ZUNTSIM_API uint64_t zsim_op_count(zsim_op op);
 
 ZUNTSIM_API size_t zsim_call_count(void);
 /* Copies call number index (from 0) into *out; false past the end. */
