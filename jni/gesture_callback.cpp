@@ -132,6 +132,25 @@ jobject newGestureEvent(JNIEnv* env, const GestureData& gesture) {
   return event;
 }
 
+// At most six references of the delivery are alive at once (the lengths, the int[] class,
+// the two outer arrays and one track's two rows), and room is left for the VM's own.
+constexpr jint kLocalFrameCapacity = 8;
+
+// Builds the event and hands it to Java; every reference it makes is deleted again.
+void deliver(JNIEnv* env, const JNITouchManagerContext& context, const GestureData& gesture) {
+  jobject event = newGestureEvent(env, gesture);
+  if (event == nullptr) return;
+
+  TM_LOGE("gestureCallback: NewObject succeeded");
+  env->CallStaticVoidMethod(context.mTouchClass, gBindingCache.gestureCallback,
+                            context.mTouchObjWeak, event);
+  if (env->ExceptionCheck()) {
+    TM_LOGE("gestureCallback: uncaught exception after java gesture callback");
+    env->ExceptionDescribe();  // prints the exception and clears it
+  }
+  env->DeleteLocalRef(event);
+}
+
 }  // namespace
 
 void JNITouchManagerContext::gestureCallback(const GestureData* gesture, void* cookie) {
@@ -155,17 +174,18 @@ void JNITouchManagerContext::gestureCallback(const GestureData* gesture, void* c
   }
   if (!isWellFormed(*gesture)) return;
 
-  jobject event = newGestureEvent(env, *gesture);
-  if (event == nullptr) return;
-
-  TM_LOGE("gestureCallback: NewObject succeeded");
-  env->CallStaticVoidMethod(context->mTouchClass, gBindingCache.gestureCallback,
-                            context->mTouchObjWeak, event);
-  if (env->ExceptionCheck()) {
-    TM_LOGE("gestureCallback: uncaught exception after java gesture callback");
-    env->ExceptionDescribe();  // prints the exception and clears it
+  // The VM may keep local references of its own on this thread, such as the half-made
+  // event of a constructor that threw; on a thread that never returns to Java they would
+  // pile up, one per delivery. The frame takes them away with the delivery.
+  if (env->PushLocalFrame(kLocalFrameCapacity) != 0) {
+    env->ExceptionClear();
+    TM_LOGE(
+        "gestureCallback: couldn't reserve local references...failed to execute "
+        "gestureCallback");
+    return;
   }
-  env->DeleteLocalRef(event);
+  deliver(env, *context, *gesture);
+  env->PopLocalFrame(nullptr);
 }
 
 }  // namespace orvaLume
