@@ -1,0 +1,290 @@
+// The gesture script reader: what a good script becomes, and the one line that each kind
+// of bad script gets, with the file and the line.
+#include <gesture_script.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zuntsim::GestureScript;
+using GestureData = orvaLume::ITouchManagerClient::GestureData;
+
+GestureScript parsed(const std::string& text) {
+  std::istringstream in(text);
+  GestureScript script;
+  std::string error;
+  EXPECT_TRUE(zuntsim::parseGestureScript("good.gestures", in, script, error)) << error;
+  return script;
+}
+
+std::string refusal(const std::string& text) {
+  std::istringstream in(text);
+  GestureScript script;
+  std::string error;
+  EXPECT_FALSE(zuntsim::parseGestureScript("bad.gestures", in, script, error));
+  return error;
+}
+
+// "A,B A,B ..." of one track of a record.
+std::string pointsOf(const GestureData& record, int track) {
+  std::string out;
+  for (int i = 0; i < record.trackLengths[track]; ++i) {
+    out += (i == 0 ? "" : " ") + std::to_string(record.seriesA[track][i]) + "," +
+           std::to_string(record.seriesB[track][i]);
+  }
+  return out;
+}
+
+constexpr char kHeader[] = "feature 1 supported gestures\n";
+
+TEST(GestureScriptTest, ReadsFeaturesScreenPausesAndGestures) {
+  const GestureScript script = parsed(
+      "# a comment line\n"
+      "\n"
+      "screen 720 1280   # width, height\n"
+      "feature 4\n"
+      "feature 1 supported gestures\n"
+      "feature -2 enabled supported\n"
+      "pause 250\n"
+      "gesture 3 17\n"
+      "track 1,2 -3,-4\n"
+      "\t 5,6\r\n"  // a CRLF line of points alone goes on with the track
+      "track\n"
+      "gesture -7\n"
+      "pause 0\n"
+      "gesture 2147483647 -2147483648\n"
+      "track -2147483648,2147483647\n");
+
+  EXPECT_EQ(720, script.screenWidth);
+  EXPECT_EQ(1280, script.screenHeight);
+  ASSERT_EQ(3u, script.features.size());
+  EXPECT_EQ(4, script.features[0].id);
+  EXPECT_FALSE(script.features[0].supported);
+  EXPECT_FALSE(script.features[0].enabled);
+  EXPECT_EQ(1, script.features[1].id);
+  EXPECT_TRUE(script.features[1].supported);
+  EXPECT_FALSE(script.features[1].enabled);
+  EXPECT_EQ(-2, script.features[2].id);
+  EXPECT_TRUE(script.features[2].supported);
+  EXPECT_TRUE(script.features[2].enabled);
+  EXPECT_TRUE(script.hasGestureFeature);
+  EXPECT_EQ(1, script.gestureFeature);
+
+  ASSERT_EQ(3u, script.gestures.size());
+  const GestureData& first = script.gestures[0].record;
+  EXPECT_EQ(250u, script.gestures[0].pauseMs);
+  EXPECT_EQ(8, script.gestures[0].line);
+  EXPECT_EQ(3, first.gestureId);
+  EXPECT_EQ(17, first.auxValue);
+  EXPECT_EQ(2, first.trackCount);
+  EXPECT_EQ(3, first.trackLengths[0]);
+  EXPECT_EQ("1,2 -3,-4 5,6", pointsOf(first, 0));
+  EXPECT_EQ(0, first.trackLengths[1]);
+
+  const GestureData& second = script.gestures[1].record;
+  EXPECT_EQ(0u, script.gestures[1].pauseMs);
+  EXPECT_EQ(-7, second.gestureId);
+  EXPECT_EQ(0, second.auxValue);
+  EXPECT_EQ(0, second.trackCount);
+
+  const GestureData& third = script.gestures[2].record;
+  EXPECT_EQ(INT32_MAX, third.gestureId);
+  EXPECT_EQ(INT32_MIN, third.auxValue);
+  EXPECT_EQ("-2147483648,2147483647", pointsOf(third, 0));
+  EXPECT_EQ(250u, script.totalPauseMs());
+}
+
+// What the format does not set is zero, so that a record is the same at every read.
+TEST(GestureScriptTest, LeavesEveryUnsetFieldOfARecordZero) {
+  const GestureScript script = parsed(std::string(kHeader) + "gesture 1 2\ntrack 5,6 7,8\n");
+  GestureData expected;
+  std::memset(&expected, 0, sizeof expected);
+  expected.gestureId = 1;
+  expected.auxValue = 2;
+  expected.trackCount = 1;
+  expected.trackLengths[0] = 2;
+  expected.seriesA[0][0] = 5;
+  expected.seriesB[0][0] = 6;
+  expected.seriesA[0][1] = 7;
+  expected.seriesB[0][1] = 8;
+  ASSERT_EQ(1u, script.gestures.size());
+  EXPECT_EQ(0, std::memcmp(&expected, &script.gestures[0].record, sizeof expected));
+}
+
+TEST(GestureScriptTest, WithoutScreenOrGesturesTakesTheDefaults) {
+  const GestureScript script = parsed("# nothing but a comment\n");
+  EXPECT_EQ(GestureScript::kDefaultScreenWidth, script.screenWidth);
+  EXPECT_EQ(GestureScript::kDefaultScreenHeight, script.screenHeight);
+  EXPECT_TRUE(script.features.empty());
+  EXPECT_FALSE(script.hasGestureFeature);
+  EXPECT_TRUE(script.gestures.empty());
+}
+
+// Two full tracks are the most a record holds; one more point or track is refused.
+TEST(GestureScriptTest, TakesTwoTracksOfThreeHundredPointsEach) {
+  std::string text = std::string(kHeader) + "gesture 9 0\n";
+  for (int track = 0; track < GestureData::kMaxTracks; ++track) {
+    text += "track\n";
+    for (int i = 0; i < GestureData::kMaxTrackLength; ++i) {
+      text += std::to_string(track * 1000 + i) + "," + std::to_string(-i) + "\n";
+    }
+  }
+  const GestureScript script = parsed(text);
+  ASSERT_EQ(1u, script.gestures.size());
+  const GestureData& record = script.gestures[0].record;
+  EXPECT_EQ(2, record.trackCount);
+  for (int track = 0; track < GestureData::kMaxTracks; ++track) {
+    ASSERT_EQ(GestureData::kMaxTrackLength, record.trackLengths[track]);
+    EXPECT_EQ(track * 1000 + 299, record.seriesA[track][299]);
+    EXPECT_EQ(-299, record.seriesB[track][299]);
+  }
+  EXPECT_EQ("bad.gestures:605: track has more than 300 points", refusal(text + "1,1\n"));
+}
+
+struct Bad {
+  const char* name;
+  std::string text;
+  std::string error;  // after "bad.gestures:"
+};
+
+void PrintTo(const Bad& b, std::ostream* out) { *out << b.name; }
+
+class BadScriptTest : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(BadScriptTest, IsRefusedWithOneLineNamingTheFileAndTheLine) {
+  EXPECT_EQ("bad.gestures:" + GetParam().error, refusal(GetParam().text));
+}
+
+std::string gestureWith(const std::string& lines) {
+  return std::string(kHeader) + "gesture 1 0\n" + lines;
+}
+
+std::string manyPoints(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += " " + std::to_string(i) + "," + std::to_string(i);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachMistake, BadScriptTest,
+    ::testing::Values(
+        Bad{"UnknownLine", "# fine\nswipe 1 2\n",
+            "2: unknown line 'swipe': expected screen, feature, pause, gesture, track or points"},
+        Bad{"PointWithOneValue", gestureWith("track 1,2 3\n"),
+            "3: point '3' has one value: a point is A,B"},
+        Bad{"PointWithTrailingComma", gestureWith("track 1,\n"),
+            "3: point '1,' has one value: a point is A,B"},
+        Bad{"PointWithLeadingComma", gestureWith("track ,1\n"),
+            "3: point ',1' has one value: a point is A,B"},
+        Bad{"PointWithThreeValues", gestureWith("track 1,2,3\n"),
+            "3: point '1,2,3' has more than two values: a point is A,B"},
+        Bad{"PointNotANumber", gestureWith("track 1,2x\n"), "3: '2x' is not a whole number"},
+        Bad{"PointOutOfRange", gestureWith("track 2147483648,0\n"),
+            "3: '2147483648' is out of range"},
+        Bad{"PointFarOutOfRange", gestureWith("track 1,-99999999999999999999\n"),
+            "3: '-99999999999999999999' is out of range"},
+        Bad{"ThirdTrack", gestureWith("track 1,1\ntrack 2,2\ntrack 3,3\n"),
+            "5: a gesture has at most 2 tracks"},
+        Bad{"TrackOf301PointsOnOneLine", gestureWith("track" + manyPoints(301) + "\n"),
+            "3: track has more than 300 points"},
+        Bad{"TrackOf301PointsOverTwoLines",
+            gestureWith("track" + manyPoints(200) + "\n" + manyPoints(101) + "\n"),
+            "4: track has more than 300 points"},
+        Bad{"TrackOutsideAGesture", std::string(kHeader) + "track 1,1\n",
+            "2: track outside a gesture: a gesture line comes first"},
+        Bad{"PointsOutsideATrack", gestureWith("1,1\n"),
+            "3: points outside a track: a track line comes first"},
+        Bad{"PointsAfterANewGesture", gestureWith("track 1,1\ngesture 2\n3,3\n"),
+            "5: points outside a track: a track line comes first"},
+        Bad{"GestureWithoutId", gestureWith("gesture\n"),
+            "3: gesture takes an id and an optional aux value"},
+        Bad{"GestureWithTooManyWords", gestureWith("gesture 1 2 3\n"),
+            "3: gesture takes an id and an optional aux value"},
+        Bad{"GestureIdNotANumber", gestureWith("gesture tap\n"), "3: 'tap' is not a whole number"},
+        Bad{"AuxOutOfRange", gestureWith("gesture 1 4294967296\n"),
+            "3: '4294967296' is out of range"},
+        Bad{"NegativePause", std::string(kHeader) + "pause -1\ngesture 1\n",
+            "2: a pause cannot be negative"},
+        Bad{"PauseWithoutNumber", std::string(kHeader) + "pause\ngesture 1\n",
+            "2: pause takes one number of milliseconds"},
+        Bad{"PauseAfterPause", std::string(kHeader) + "pause 1\npause 2\ngesture 1\n",
+            "3: pause follows a pause: give the gesture one pause"},
+        Bad{"PauseAtTheEnd", gestureWith("track 1,1\npause 10\n# end\n"),
+            "4: pause at the end: a pause comes before a gesture"},
+        Bad{"GesturesWithoutTheirFeature", "feature 1 supported\n\ngesture 1\n",
+            "3: no feature carries gestures: mark one 'feature ID supported gestures'"},
+        Bad{"FeatureWithoutId", "feature\n",
+            "1: feature takes an id, then any of supported, enabled, gestures"},
+        Bad{"FeatureWithUnknownWord", "feature 1 on\n",
+            "1: unknown feature word 'on': expected supported, enabled or gestures"},
+        Bad{"FeatureTwice", "feature 1\nfeature 2\nfeature 1 supported\n",
+            "3: feature 1 is declared twice (first on line 1)"},
+        Bad{"EnabledButNotSupported", "feature 3 enabled\n",
+            "1: feature 3 cannot be enabled without being supported"},
+        Bad{"TwoGestureFeatures", "feature 1 supported gestures\nfeature 2 gestures\n",
+            "2: feature 2 cannot carry gestures: feature 1 on line 1 does"},
+        Bad{"GestureFeatureEnabledAtTheStart", "feature 1 supported enabled gestures\n",
+            "1: feature 1 carries gestures, so it starts disabled: the replay begins when it is "
+            "enabled"},
+        Bad{"ScreenTwice", "screen 1 1\nscreen 2 2\n",
+            "2: screen is given twice (first on line 1)"},
+        Bad{"ScreenWithOneNumber", "screen 100\n", "1: screen takes a width and a height"},
+        Bad{"ScreenEmpty", "screen 0 100\n", "1: screen width and height must be positive"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Files ----------------------------------------------------------------------------
+
+class ScriptFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gesture-script-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& file : files_) unlink(file.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << text;
+    files_.push_back(path);
+    return path;
+  }
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(ScriptFileTest, ReadsAFileAndNamesItInItsErrors) {
+  GestureScript script;
+  std::string error;
+  const std::string good = write("good.gestures", std::string(kHeader) + "gesture 5 6\n");
+  ASSERT_TRUE(zuntsim::readGestureScript(good, script, error)) << error;
+  ASSERT_EQ(1u, script.gestures.size());
+  EXPECT_EQ(5, script.gestures[0].record.gestureId);
+
+  const std::string bad = write("bad.gestures", "feature 1 supported gestures\ngesture x\n");
+  EXPECT_FALSE(zuntsim::readGestureScript(bad, script, error));
+  EXPECT_EQ(bad + ":2: 'x' is not a whole number", error);
+}
+
+TEST_F(ScriptFileTest, AFileThatCannotBeReadGetsTheSystemsReason) {
+  GestureScript script;
+  std::string error;
+  const std::string missing = dir_ + "/missing.gestures";
+  EXPECT_FALSE(zuntsim::readGestureScript(missing, script, error));
+  EXPECT_EQ(missing + ": cannot read: No such file or directory", error);
+
+  EXPECT_FALSE(zuntsim::readGestureScript(dir_, script, error));
+  EXPECT_EQ(dir_ + ": cannot read: Is a directory", error);
+}
+
+}  // namespace
