@@ -2,6 +2,7 @@
 // recording half of the control API.
 #include <algorithm>
 
+#include "sim_replay.h"
 #include "sim_state.h"
 
 namespace zuntsim {
@@ -25,6 +26,9 @@ SimClient::~SimClient() {
 namespace {
 
 SimClient* self(orvaLume::TouchManagerClient* client) { return static_cast<SimClient*>(client); }
+
+// The client's replay, or null when it plays no script.
+Replay* replayOf(orvaLume::TouchManagerClient* client) { return self(client)->replay.load(); }
 
 // Counting mode's counts. Each thread counts in a block of its own, on cache lines of its
 // own, so that threads calling at once do not contend; a thread's counts are folded into
@@ -98,7 +102,9 @@ TouchManagerClient::TouchManagerClient() = default;
 TouchManagerClient::~TouchManagerClient() = default;
 
 int32_t TouchManagerClient::init() {
-  return record({ZSIM_OP_INIT, this, nullptr, 0, 0, 0, 0, 0, false});
+  const int32_t status = record({ZSIM_OP_INIT, this, nullptr, 0, 0, 0, 0, 0, false});
+  if (status != 0) return status;
+  return zuntsim::startReplay(zuntsim::self(this));
 }
 
 int32_t TouchManagerClient::deinit() {
@@ -112,30 +118,48 @@ int32_t TouchManagerClient::deinit() {
       zuntsim::sim().deliveryDone.wait(lock, [client] { return client->deliveriesInFlight == 0; });
     }
   }
+  // Outside the lock: a callback that the replay is waiting for may need it.
+  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) replay->stop();
   return record({ZSIM_OP_DEINIT, this, nullptr, 0, 0, 0, 0, 0, false});
 }
 
+// With a replay, the five operations are recorded as ever, but answer from its features.
+
 int32_t TouchManagerClient::isSupported(int featureId, bool& supported) {
+  const int32_t status =
+      record({ZSIM_OP_IS_SUPPORTED, this, nullptr, featureId, 0, 0, 0, 0, false});
+  if (zuntsim::Replay* replay = zuntsim::replayOf(this))
+    return replay->isSupported(featureId, supported);
   zuntsim::answer(ZSIM_OP_IS_SUPPORTED, supported);
-  return record({ZSIM_OP_IS_SUPPORTED, this, nullptr, featureId, 0, 0, 0, 0, false});
+  return status;
 }
 
 int32_t TouchManagerClient::isEnabled(int featureId, bool& enabled) {
+  const int32_t status = record({ZSIM_OP_IS_ENABLED, this, nullptr, featureId, 0, 0, 0, 0, false});
+  if (zuntsim::Replay* replay = zuntsim::replayOf(this))
+    return replay->isEnabled(featureId, enabled);
   zuntsim::answer(ZSIM_OP_IS_ENABLED, enabled);
-  return record({ZSIM_OP_IS_ENABLED, this, nullptr, featureId, 0, 0, 0, 0, false});
+  return status;
 }
 
 int32_t TouchManagerClient::enable(int featureId) {
-  return record({ZSIM_OP_ENABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
+  const int32_t status = record({ZSIM_OP_ENABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
+  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) return replay->enable(featureId);
+  return status;
 }
 
 int32_t TouchManagerClient::disable(int featureId) {
-  return record({ZSIM_OP_DISABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
+  const int32_t status = record({ZSIM_OP_DISABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
+  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) return replay->disable(featureId);
+  return status;
 }
 
 int32_t TouchManagerClient::configure_vm_region(android::Rect& region, bool flag) {
-  return record({ZSIM_OP_CONFIGURE_VM_REGION, this, nullptr, 0, region.left, region.top,
-                 region.right, region.bottom, flag});
+  const int32_t status = record({ZSIM_OP_CONFIGURE_VM_REGION, this, nullptr, 0, region.left,
+                                 region.top, region.right, region.bottom, flag});
+  if (zuntsim::Replay* replay = zuntsim::replayOf(this))
+    return replay->configureRegion(region, flag);
+  return status;
 }
 
 }  // namespace orvaLume
@@ -178,6 +202,7 @@ void zsim_reset(void) {
     s.counting.store(false);
     s.factoryDeliversClient = true;
     s.calls.clear();
+    s.loadedScript.reset();
   }
   std::lock_guard<std::mutex> lock(zuntsim::counts().mutex);
   for (zuntsim::ThreadCounts* block : zuntsim::counts().live) {

@@ -12,18 +12,6 @@ namespace {
 
 thread_local const SimClient* tDeliveringClient = nullptr;
 
-JavaVM* processVm() {
-  using GetCreatedVmsFn = jint (*)(JavaVM**, jsize, jsize*);
-  auto getCreatedVms =
-      reinterpret_cast<GetCreatedVmsFn>(dlsym(RTLD_DEFAULT, "JNI_GetCreatedJavaVMs"));
-  JavaVM* vm = nullptr;
-  jsize count = 0;
-  if (getCreatedVms == nullptr || getCreatedVms(&vm, 1, &count) != JNI_OK || count < 1) {
-    return nullptr;
-  }
-  return vm;
-}
-
 void deliverOnThisThread(const zsim_delivery& delivery, SimClient* client, JavaVM* vm) {
   JNIEnv* env = nullptr;
   if (vm != nullptr) {
@@ -51,6 +39,18 @@ void deliverOnThisThread(const zsim_delivery& delivery, SimClient* client, JavaV
 }  // namespace
 
 const SimClient* deliveringClient() { return tDeliveringClient; }
+
+JavaVM* processVm() {
+  using GetCreatedVmsFn = jint (*)(JavaVM**, jsize, jsize*);
+  auto getCreatedVms =
+      reinterpret_cast<GetCreatedVmsFn>(dlsym(RTLD_DEFAULT, "JNI_GetCreatedJavaVMs"));
+  JavaVM* vm = nullptr;
+  jsize count = 0;
+  if (getCreatedVms == nullptr || getCreatedVms(&vm, 1, &count) != JNI_OK || count < 1) {
+    return nullptr;
+  }
+  return vm;
+}
 
 }  // namespace zuntsim
 

@@ -2,14 +2,19 @@
 #pragma once
 
 #include <TouchManagerClient.h>
+#include <jni.h>
 #include <zuntsim/sim_control.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace zuntsim {
+
+struct GestureScript;
+class Replay;
 
 class SimClient : public orvaLume::TouchManagerClient {
  public:
@@ -21,6 +26,10 @@ class SimClient : public orvaLume::TouchManagerClient {
   // Guarded by Sim::mutex.
   bool stopped = false;
   int deliveriesInFlight = 0;
+  // Set once, by init, when the client replays a script; read without the lock, so that
+  // counting mode stays free of it.
+  std::atomic<Replay*> replay{nullptr};
+  std::unique_ptr<Replay> ownedReplay;
 };
 
 struct Sim {
@@ -34,10 +43,14 @@ struct Sim {
   std::atomic<bool> counting{false};
   bool factoryDeliversClient = true;
   std::vector<zsim_call> calls;
-  std::vector<SimClient*> live;  // in order of creation
+  std::vector<SimClient*> live;                       // in order of creation
+  std::shared_ptr<const GestureScript> loadedScript;  // for the replay of later clients
 };
 
 Sim& sim();
+
+// The process's VM, or null when none has been created.
+JavaVM* processVm();
 
 // The client on whose callback the current thread is delivering, if any.
 const SimClient* deliveringClient();

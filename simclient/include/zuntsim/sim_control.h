@@ -37,8 +37,8 @@ typedef struct {
 } zsim_call;
 
 /* Back to the defaults: every status zero, every answer false and stored, the factory
- * delivers a client, no recorded calls, recording rather than counting, counts zero. Live
- * clients are kept. */
+ * delivers a client, no recorded calls, recording rather than counting, counts zero, no
+ * script loaded for replay. Live clients are kept. */
 ZUNTSIM_API void zsim_reset(void);
 
 /* The status that op returns from now on (for CREATE_INSTANCE: the factory's). */
@@ -90,6 +90,31 @@ typedef struct {
 /* Delivers the records from a new thread and waits for it. 0 on success; -1 when there is
  * no such client, it has been stopped with deinit, or no VM could be attached to. */
 ZUNTSIM_API int zsim_deliver(const zsim_delivery* delivery);
+
+/* ---- Replay of a gesture script (format: demo/samples/README.md) --------------------
+ * A client whose init finds a script replays it: a thread of its own, attached to the VM
+ * as a daemon, delivers the gestures through the callback in order, each after its pause,
+ * while the script's gesture feature is enabled (disable holds the next gesture back,
+ * enable lets it go); deinit stops the thread and returns once no callback can come. The
+ * operations are recorded as ever but answer from the script instead of the statuses and
+ * answers set above: isSupported and isEnabled give a declared feature's state (false for
+ * one not declared); enable and disable refuse (-1) a feature not declared supported;
+ * configure_vm_region refuses an empty region or one outside the script's screen.
+ * init takes the script loaded here, or else reads the file that the environment
+ * variable ZUNTSIM_SCRIPT names; a file that cannot be read or is malformed makes init
+ * fail after one line on stderr. Without a script, nothing changes. */
+
+/* Reads the script at path for every client whose init comes later. 0 on success; -1
+ * with one line, "FILE:LINE: what is wrong" or "FILE: cannot read: reason", in error (at
+ * most error_size bytes with its terminating zero), the script loaded before kept. */
+ZUNTSIM_API int zsim_replay_load(const char* path, char* error, size_t error_size);
+
+/* Forgets the loaded script (zsim_reset does too); clients that replay it go on. */
+ZUNTSIM_API void zsim_replay_clear(void);
+
+/* Gestures delivered so far by the replay of client (null: the latest client), counted
+ * when their callback returns; 0 for a client without a replay. */
+ZUNTSIM_API size_t zsim_replay_delivered(const void* client);
 
 #ifdef __cplusplus
 }

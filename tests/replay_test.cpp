@@ -1,0 +1,395 @@
+// Replay of a gesture script by the simulated client, through the real bridge to a Java
+// listener: order, pauses, the feature that holds deliveries back, release during a
+// replay, the operations' answers from the script, and the script named in the
+// environment.
+#include <fcntl.h>
+#include <unistd.h>
+#include <zuntsim/sim_control.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "replay_support.h"
+#include "test_vm.h"
+
+namespace {
+
+using replay::describeEvents;
+using replay::describeScript;
+using testing_vm::LocalFrame;
+using testing_vm::takeException;
+
+constexpr char kManagerClass[] = "com/brevinor/vyr/orvalume/TouchManager";
+constexpr char kProbeClass[] = "com/brevinor/vyr/orvalume/testing/ReplayProbe";
+constexpr char kSetListener[] = "(Lcom/brevinor/vyr/orvalume/TouchManager$GestureListener;)V";
+constexpr int kGestureFeature = 1;
+constexpr long kTimeoutMs = 10000;
+
+// n gestures without pauses, each different: gesture i has i % 3 tracks of up to 4 points.
+std::string gesturesScript(int n) {
+  std::string text = "feature 1 supported gestures\nfeature 2 supported\n";
+  for (int i = 1; i <= n; ++i) {
+    text += "gesture " + std::to_string(i) + " " + std::to_string(1000 + i) + "\n";
+    for (int t = 0; t < i % 3; ++t) {
+      text += "track";
+      for (int p = 0; p <= (i + t) % 4; ++p) {
+        text += " " + std::to_string(i * 10 + p) + "," + std::to_string(-(t * 100 + p));
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+class ReplayTest : public testing_vm::VmTest {
+ protected:
+  void SetUp() override {
+    VmTest::SetUp();
+    zsim_reset();
+    frame_ = new LocalFrame(env_);
+    managerClass_ = env_->FindClass(kManagerClass);
+    probeClass_ = env_->FindClass(kProbeClass);
+    ASSERT_NE(nullptr, managerClass_);
+    ASSERT_NE(nullptr, probeClass_);
+  }
+
+  void TearDown() override {
+    if (manager_ != nullptr) call("release", "()V");
+    delete frame_;
+    zsim_reset();
+    VmTest::TearDown();
+  }
+
+  // Loads text as the script of the next client; the path it was written to.
+  std::string load(const std::string& text) {
+    const std::string path = dir_.write("replay.gestures", text);
+    char error[256] = "";
+    EXPECT_EQ(0, zsim_replay_load(path.c_str(), error, sizeof error)) << error;
+    return path;
+  }
+
+  // A new TouchManager with a new ReplayProbe as its listener.
+  void start() {
+    manager_ = env_->NewObject(managerClass_, env_->GetMethodID(managerClass_, "<init>", "()V"));
+    ASSERT_EQ("", takeException(env_));
+    probe_ = env_->NewObject(probeClass_, env_->GetMethodID(probeClass_, "<init>", "()V"));
+    call("setGestureListener", kSetListener, probe_);
+    ASSERT_EQ("", takeException(env_));
+  }
+
+  // Calls a void method of the manager; the exception it raised, "" for none.
+  template <typename... Args>
+  std::string call(const char* name, const char* signature, Args... args) {
+    env_->CallVoidMethod(manager_, env_->GetMethodID(managerClass_, name, signature), args...);
+    return takeException(env_);
+  }
+
+  bool isEnabled(int feature) {
+    const jboolean enabled = env_->CallBooleanMethod(
+        manager_, env_->GetMethodID(managerClass_, "isEnabled", "(I)Z"), feature);
+    EXPECT_EQ("", takeException(env_));
+    return enabled;
+  }
+
+  template <typename... Args>
+  void tellProbe(const char* name, const char* signature, Args... args) {
+    env_->CallVoidMethod(probe_, env_->GetMethodID(probeClass_, name, signature), args...);
+    ASSERT_EQ("", takeException(env_));
+  }
+
+  bool awaitCount(int n, long timeoutMs = kTimeoutMs) {
+    const jboolean reached =
+        env_->CallBooleanMethod(probe_, env_->GetMethodID(probeClass_, "awaitCount", "(IJ)Z"), n,
+                                static_cast<jlong>(timeoutMs));
+    EXPECT_EQ("", takeException(env_));
+    return reached;
+  }
+
+  int probeInt(const char* name) {
+    const jint value = env_->CallIntMethod(probe_, env_->GetMethodID(probeClass_, name, "()I"));
+    EXPECT_EQ("", takeException(env_));
+    return value;
+  }
+
+  std::vector<std::string> received() {
+    auto events = static_cast<jobjectArray>(env_->CallObjectMethod(
+        probe_, env_->GetMethodID(probeClass_, "events",
+                                  "()[Lcom/brevinor/vyr/orvalume/TouchManager$GestureEvent;")));
+    EXPECT_EQ("", takeException(env_));
+    return describeEvents(env_, events);
+  }
+
+  std::vector<std::string> threads() {
+    auto names = static_cast<jobjectArray>(env_->CallObjectMethod(
+        probe_, env_->GetMethodID(probeClass_, "threads", "()[Ljava/lang/String;")));
+    EXPECT_EQ("", takeException(env_));
+    std::vector<std::string> out;
+    for (jsize i = 0; i < env_->GetArrayLength(names); ++i) {
+      auto name = static_cast<jstring>(env_->GetObjectArrayElement(names, i));
+      const char* chars = env_->GetStringUTFChars(name, nullptr);
+      out.emplace_back(chars);
+      env_->ReleaseStringUTFChars(name, chars);
+      env_->DeleteLocalRef(name);
+    }
+    return out;
+  }
+
+  std::vector<jlong> arrivals() {
+    auto array = static_cast<jlongArray>(
+        env_->CallObjectMethod(probe_, env_->GetMethodID(probeClass_, "arrivals", "()[J")));
+    EXPECT_EQ("", takeException(env_));
+    std::vector<jlong> out(static_cast<size_t>(env_->GetArrayLength(array)));
+    env_->GetLongArrayRegion(array, 0, static_cast<jsize>(out.size()), out.data());
+    return out;
+  }
+
+  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
+  replay::ScratchDir dir_;
+  LocalFrame* frame_ = nullptr;
+  jclass managerClass_ = nullptr;
+  jclass probeClass_ = nullptr;
+  jobject manager_ = nullptr;
+  jobject probe_ = nullptr;
+};
+
+TEST_F(ReplayTest, DeliversEveryGestureInOrderOnItsOwnThreadOnceEnabledAndAfterItsPause) {
+  const std::string path = load(
+      "feature 1 supported gestures\n"
+      "gesture 5 -9\n"
+      "track 1,2 3,4\n"
+      "track -5,-6\n"
+      "pause 250\n"
+      "gesture 6 0\n"
+      "track 7,8\n"
+      "gesture 7 2147483647\n");
+  start();
+  settle();
+  EXPECT_EQ(0, probeInt("count")) << "delivered before the feature was enabled";
+  EXPECT_EQ(0u, zsim_replay_delivered(nullptr));
+
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(3));
+  EXPECT_EQ(describeScript(replay::readScript(path)), received());
+  EXPECT_EQ(std::vector<std::string>(3, "zuntsim-replay"), threads());
+  const std::vector<jlong> at = arrivals();
+  EXPECT_GE(at[1] - at[0], 250 * 1000000LL) << "the pause was not waited";
+}
+
+TEST_F(ReplayTest, DisableInTheMiddleHoldsDeliveriesBackUntilEnable) {
+  constexpr int kGestures = 10;
+  const std::string path = load(gesturesScript(kGestures));
+  start();
+  tellProbe("disableAt", "(II)V", 3, kGestureFeature);
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(3));
+  settle();
+  EXPECT_EQ(3, probeInt("count"));
+  EXPECT_EQ(3u, zsim_replay_delivered(nullptr));
+  EXPECT_FALSE(isEnabled(kGestureFeature));
+
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(kGestures));
+  EXPECT_EQ(describeScript(replay::readScript(path)), received());
+}
+
+// The listener holds the client's thread in the second callback while release is called:
+// release waits for that callback, and neither it nor a later one runs after release.
+TEST_F(ReplayTest, ReleaseDuringAReplayReturnsWithNoCallbackAfterIt) {
+  load(gesturesScript(50));
+  start();
+  tellProbe("holdAt", "(IJ)V", 2, static_cast<jlong>(300));
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(2));
+  ASSERT_EQ("", call("release", "()V"));
+  tellProbe("markReleased", "()V");
+  settle();
+  EXPECT_EQ(2, probeInt("count"));
+  EXPECT_EQ(0, probeInt("lateCalls"));
+  EXPECT_EQ(0u, zsim_live_clients());
+  manager_ = nullptr;
+}
+
+// The client's thread must not wait for itself; it ends once the callback returns, and
+// the client goes with it.
+TEST_F(ReplayTest, ReleaseFromTheListenerEndsTheReplay) {
+  load(gesturesScript(50));
+  start();
+  tellProbe("releaseAt", "(I)V", 2);
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(2));
+  settle();
+  EXPECT_EQ(2, probeInt("count"));
+  EXPECT_EQ(0u, zsim_live_clients());
+  EXPECT_EQ("com.brevinor.vyr.orvalume.TouchException: context has been cleaned up",
+            call("enable", "(I)V", kGestureFeature));
+  manager_ = nullptr;
+}
+
+// ---- The operations, straight on a client ---------------------------------------------
+
+void ignoreGesture(const orvaLume::ITouchManagerClient::GestureData*, void*) {}
+
+struct Step {
+  const char* what;
+  zsim_op op;
+  int32_t feature;
+  android::Rect region;
+  int32_t status;
+  bool answer;  // of the queries
+};
+
+TEST_F(ReplayTest, OperationsAnswerFromTheScriptAndChangeItsState) {
+  load(
+      "screen 100 200\n"
+      "feature 1 supported gestures\n"
+      "feature 2 supported enabled\n"
+      "feature 3\n");
+  orvaLume::TouchManagerClient* client = nullptr;
+  ASSERT_EQ(0, VYROrvaLumeTouchManagerClientCreateInstance(&client, &ignoreGesture, nullptr));
+  android::sp<orvaLume::TouchManagerClient> holder = client;
+  ASSERT_EQ(0, client->init());
+
+  const android::Rect none{0, 0, 0, 0};
+  const Step steps[] = {
+      {"gesture feature supported", ZSIM_OP_IS_SUPPORTED, 1, none, 0, true},
+      {"gesture feature starts disabled", ZSIM_OP_IS_ENABLED, 1, none, 0, false},
+      {"feature 2 starts enabled", ZSIM_OP_IS_ENABLED, 2, none, 0, true},
+      {"declared but unsupported", ZSIM_OP_IS_SUPPORTED, 3, none, 0, false},
+      {"undeclared is unsupported", ZSIM_OP_IS_SUPPORTED, 9, none, 0, false},
+      {"undeclared is disabled", ZSIM_OP_IS_ENABLED, 9, none, 0, false},
+      {"enable an unsupported feature", ZSIM_OP_ENABLE, 3, none, -1, false},
+      {"enable an undeclared feature", ZSIM_OP_ENABLE, 9, none, -1, false},
+      {"disable an unsupported feature", ZSIM_OP_DISABLE, 3, none, -1, false},
+      {"disable feature 2", ZSIM_OP_DISABLE, 2, none, 0, false},
+      {"feature 2 now disabled", ZSIM_OP_IS_ENABLED, 2, none, 0, false},
+      {"unsupported stays disabled", ZSIM_OP_IS_ENABLED, 3, none, 0, false},
+      {"enable feature 2 again", ZSIM_OP_ENABLE, 2, none, 0, false},
+      {"feature 2 enabled again", ZSIM_OP_IS_ENABLED, 2, none, 0, true},
+      {"the whole screen", ZSIM_OP_CONFIGURE_VM_REGION, 0, {0, 0, 100, 200}, 0, false},
+      {"a part of it", ZSIM_OP_CONFIGURE_VM_REGION, 0, {10, 20, 11, 21}, 0, false},
+      {"empty", ZSIM_OP_CONFIGURE_VM_REGION, 0, {10, 20, 10, 30}, -1, false},
+      {"inverted", ZSIM_OP_CONFIGURE_VM_REGION, 0, {10, 30, 20, 20}, -1, false},
+      {"left of the screen", ZSIM_OP_CONFIGURE_VM_REGION, 0, {-1, 0, 50, 50}, -1, false},
+      {"past its right edge", ZSIM_OP_CONFIGURE_VM_REGION, 0, {0, 0, 101, 200}, -1, false},
+      {"past its bottom edge", ZSIM_OP_CONFIGURE_VM_REGION, 0, {0, 0, 100, 201}, -1, false},
+  };
+  // A scripted status or answer must not leak into the replay's.
+  zsim_set_status(ZSIM_OP_IS_SUPPORTED, 7);
+  zsim_set_answer(ZSIM_OP_IS_ENABLED, true);
+  for (const Step& step : steps) {
+    bool answer = !step.answer;
+    int32_t status = 0;
+    android::Rect region = step.region;
+    switch (step.op) {
+      case ZSIM_OP_IS_SUPPORTED:
+        status = client->isSupported(step.feature, answer);
+        break;
+      case ZSIM_OP_IS_ENABLED:
+        status = client->isEnabled(step.feature, answer);
+        break;
+      case ZSIM_OP_ENABLE:
+        status = client->enable(step.feature);
+        break;
+      case ZSIM_OP_DISABLE:
+        status = client->disable(step.feature);
+        break;
+      default:
+        status = client->configure_vm_region(region, true);
+        break;
+    }
+    EXPECT_EQ(step.status, status) << step.what;
+    if (step.op == ZSIM_OP_IS_SUPPORTED || step.op == ZSIM_OP_IS_ENABLED) {
+      EXPECT_EQ(step.answer, answer) << step.what;
+    }
+  }
+  EXPECT_EQ(std::size(steps), zsim_call_count() - 2) << "every operation is still recorded";
+  EXPECT_EQ(0, client->deinit());
+}
+
+// ---- The script named in the environment ------------------------------------------------
+
+// The stderr of the calls that fn makes, read back from a file that stands in for it.
+template <typename Fn>
+std::string stderrOf(Fn fn) {
+  char path[] = "/tmp/replay-stderr-XXXXXX";
+  const int file = mkstemp(path);
+  fflush(stderr);
+  const int saved = dup(2);
+  dup2(file, 2);
+  fn();
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  close(file);
+  unlink(path);
+  return text.str();
+}
+
+TEST_F(ReplayTest, ScriptNamedInTheEnvironmentIsReplayedByEveryNewClient) {
+  const std::string path = dir_.write("env.gestures", gesturesScript(4));
+  setenv("ZUNTSIM_SCRIPT", path.c_str(), 1);
+  start();
+  unsetenv("ZUNTSIM_SCRIPT");
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(4));
+  EXPECT_EQ(describeScript(replay::readScript(path)), received());
+}
+
+TEST_F(ReplayTest, BadScriptInTheEnvironmentFailsInitAfterOneLine) {
+  const std::string missing = dir_.file("missing.gestures");
+  const std::string bad = dir_.write("bad.gestures",
+                                     "feature 1 supported gestures\ngesture 1\n"
+                                     "track 1,2 3\n");
+  const struct {
+    std::string path;
+    std::string line;
+  } cases[] = {
+      {bad, bad + ":3: point '3' has one value: a point is A,B\n"},
+      {missing, missing + ": cannot read: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    setenv("ZUNTSIM_SCRIPT", c.path.c_str(), 1);
+    std::string thrown;
+    const std::string printed = stderrOf([&] {
+      jobject manager =
+          env_->NewObject(managerClass_, env_->GetMethodID(managerClass_, "<init>", "()V"));
+      thrown = takeException(env_);
+      env_->DeleteLocalRef(manager);
+    });
+    unsetenv("ZUNTSIM_SCRIPT");
+    EXPECT_EQ("com.brevinor.vyr.orvalume.TouchException: TouchManagerClient->init failed", thrown);
+    EXPECT_EQ(c.line, printed);
+    EXPECT_EQ(0u, zsim_live_clients());
+  }
+}
+
+// A script loaded through the control API is refused whole and keeps the one before.
+TEST_F(ReplayTest, LoadRefusesABadScriptWithItsLineAndKeepsTheLoadedOne) {
+  const std::string good = load(gesturesScript(2));
+  const std::string bad = dir_.write("bad.gestures",
+                                     "feature 1 supported gestures\n"
+                                     "gesture 1\ntrack 1,1\ntrack\ntrack\n");
+  char error[256] = "";
+  EXPECT_EQ(-1, zsim_replay_load(bad.c_str(), error, sizeof error));
+  EXPECT_EQ(bad + ":5: a gesture has at most 2 tracks", std::string(error));
+  char small[8] = "";
+  EXPECT_EQ(-1, zsim_replay_load(bad.c_str(), small, sizeof small));
+  EXPECT_EQ(bad.substr(0, 7), std::string(small));
+
+  start();
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(2));
+  EXPECT_EQ(describeScript(replay::readScript(good)), received());
+}
+
+}  // namespace
