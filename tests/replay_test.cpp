@@ -232,6 +232,83 @@ TEST_F(ReplayTest, ReleaseFromTheListenerEndsTheReplay) {
   manager_ = nullptr;
 }
 
+// ---- The listener on an executor ------------------------------------------------------
+
+class ExecutorTest : public ReplayTest {
+ protected:
+  void TearDown() override {
+    if (executor_ != nullptr) {
+      env_->CallVoidMethod(executor_,
+                           env_->GetMethodID(env_->GetObjectClass(executor_), "shutdown", "()V"));
+      EXPECT_EQ("", takeException(env_));
+    }
+    ReplayTest::TearDown();
+  }
+
+  // start(), then the probe set again, on a new single-thread executor.
+  void startOnExecutor() {
+    start();
+    jclass executors = env_->FindClass("java/util/concurrent/Executors");
+    executor_ = env_->CallStaticObjectMethod(
+        executors, env_->GetStaticMethodID(executors, "newSingleThreadExecutor",
+                                           "()Ljava/util/concurrent/ExecutorService;"));
+    ASSERT_EQ("", takeException(env_));
+    ASSERT_EQ("", call("setGestureListener",
+                       "(Ljava/util/concurrent/Executor;"
+                       "Lcom/brevinor/vyr/orvalume/TouchManager$GestureListener;)V",
+                       executor_, probe_));
+  }
+
+  jobject executor_ = nullptr;
+};
+
+TEST_F(ExecutorTest, RunsTheListenerForEveryEventExactlyOnceAndInOrder) {
+  constexpr int kGestures = 300;
+  const std::string path = load(gesturesScript(kGestures));
+  startOnExecutor();
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(kGestures));
+  settle();
+  EXPECT_EQ(describeScript(replay::readScript(path)), received());
+  const std::vector<std::string> names = threads();
+  ASSERT_EQ(static_cast<size_t>(kGestures), names.size());
+  EXPECT_NE("zuntsim-replay", names[0]);
+  EXPECT_EQ(std::vector<std::string>(kGestures, names[0]), names) << "one executor thread";
+}
+
+// The client's thread does not wait for the listener: while the executor's thread is
+// held in the first event, the client delivers all the others.
+TEST_F(ExecutorTest, ClientThreadGoesOnWhileTheListenerIsBusy) {
+  constexpr int kGestures = 20;
+  load(gesturesScript(kGestures));
+  startOnExecutor();
+  tellProbe("holdAt", "(IJ)V", 1, static_cast<jlong>(1500));
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (zsim_replay_delivered(nullptr) < kGestures &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(static_cast<size_t>(kGestures), zsim_replay_delivered(nullptr));
+  EXPECT_EQ(1, probeInt("count"));
+  ASSERT_TRUE(awaitCount(kGestures));
+}
+
+TEST_F(ExecutorTest, RefusesANullExecutorOrListener) {
+  start();
+  const char* signature =
+      "(Ljava/util/concurrent/Executor;Lcom/brevinor/vyr/orvalume/TouchManager$GestureListener;)V";
+  jclass executors = env_->FindClass("java/util/concurrent/Executors");
+  executor_ = env_->CallStaticObjectMethod(
+      executors, env_->GetStaticMethodID(executors, "newSingleThreadExecutor",
+                                         "()Ljava/util/concurrent/ExecutorService;"));
+  ASSERT_EQ("", takeException(env_));
+  EXPECT_EQ("java.lang.NullPointerException: executor",
+            call("setGestureListener", signature, nullptr, probe_));
+  EXPECT_EQ("java.lang.NullPointerException: listener",
+            call("setGestureListener", signature, executor_, nullptr));
+}
+
 // ---- The operations, straight on a client ---------------------------------------------
 
 void ignoreGesture(const orvaLume::ITouchManagerClient::GestureData*, void*) {}

@@ -3,6 +3,8 @@ package com.brevinor.vyr.orvalume;
 import android.graphics.Rect;
 
 import java.lang.ref.WeakReference;
+import java.util.Objects;
+import java.util.concurrent.Executor;
 import java.util.concurrent.locks.ReentrantReadWriteLock;
 
 /**
@@ -13,7 +15,7 @@ import java.util.concurrent.locks.ReentrantReadWriteLock;
  * <p>Each instance owns a native client from construction until {@link #release()} (or
  * {@link #close()}). Operations may be called from any thread; after release they throw
  * {@link TouchException}. Gestures reach the {@link GestureListener} on a thread of the
- * touch manager's own.
+ * touch manager's own, or through the {@link Executor} it was set with.
  */
 public class TouchManager implements AutoCloseable {
     static {
@@ -23,8 +25,12 @@ public class TouchManager implements AutoCloseable {
     /** Receives the gestures recognised for one {@link TouchManager}. */
     public interface GestureListener {
         /**
-         * Called on the touch manager's own thread, once per gesture; the touch manager
-         * waits until it returns before it reports the next one.
+         * Called once per gesture, in order: on the touch manager's own thread, which
+         * waits until it returns before it reports the next one; or, when the listener
+         * was set with an executor, by that executor.
+         *
+         * @param manager the touch manager that recognised the gesture
+         * @param event the gesture
          */
         void onGesture(TouchManager manager, GestureEvent event);
     }
@@ -86,7 +92,9 @@ public class TouchManager implements AutoCloseable {
     // Release takes it exclusively, so that no native call runs on a context that is
     // being destroyed; operations share it.
     private final ReentrantReadWriteLock mLock = new ReentrantReadWriteLock();
-    private volatile GestureListener mListener;
+    // The listener and its executor, replaced together and read once per gesture, so that
+    // a gesture never pairs one listener with another's executor.
+    private volatile ListenerBinding mListener;
 
     /**
      * Opens the touch manager client for this object.
@@ -104,9 +112,32 @@ public class TouchManager implements AutoCloseable {
         }
     }
 
-    /** Sets the listener for this object's gestures; null stops their delivery to Java. */
+    /**
+     * Sets the listener for this object's gestures, called on the touch manager's own
+     * thread; null stops their delivery to Java. Replaces any listener set before.
+     *
+     * @param listener the listener, or null
+     */
     public void setGestureListener(GestureListener listener) {
-        mListener = listener;
+        mListener = listener == null ? null : new ListenerBinding(null, listener);
+    }
+
+    /**
+     * Sets the listener for this object's gestures, called by executor: the touch
+     * manager's own thread hands each gesture to {@link Executor#execute} and goes on at
+     * once, so a slow listener does not hold the next gesture back. With a single-thread
+     * executor the listener sees the gestures in order. Replaces any listener set before;
+     * {@code setGestureListener(null)} stops the delivery.
+     *
+     * @param executor runs the listener; its {@code execute} is called on the touch
+     *     manager's own thread, once per gesture, and what it throws is reported like an
+     *     exception of the listener
+     * @param listener the listener
+     * @throws NullPointerException if executor or listener is null
+     */
+    public void setGestureListener(Executor executor, GestureListener listener) {
+        mListener = new ListenerBinding(Objects.requireNonNull(executor, "executor"),
+                Objects.requireNonNull(listener, "listener"));
     }
 
     /** @throws TouchException if the client cannot answer, or after release */
@@ -194,9 +225,27 @@ public class TouchManager implements AutoCloseable {
         if (manager == null) {
             return; // collected without release: nobody to tell
         }
-        GestureListener listener = manager.mListener;
-        if (listener != null) {
-            listener.onGesture(manager, (GestureEvent) event);
+        ListenerBinding binding = manager.mListener;
+        if (binding != null) {
+            binding.deliver(manager, (GestureEvent) event);
+        }
+    }
+
+    private static final class ListenerBinding {
+        private final Executor mExecutor; // null: the listener runs on the caller's thread
+        private final GestureListener mListener;
+
+        ListenerBinding(Executor executor, GestureListener listener) {
+            mExecutor = executor;
+            mListener = listener;
+        }
+
+        void deliver(TouchManager manager, GestureEvent event) {
+            if (mExecutor == null) {
+                mListener.onGesture(manager, event);
+            } else {
+                mExecutor.execute(() -> mListener.onGesture(manager, event));
+            }
         }
     }
 
