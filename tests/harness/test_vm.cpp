@@ -16,6 +16,11 @@ std::vector<std::string>& extraOptions() {
   return options;
 }
 
+std::string& extraClassPath() {
+  static std::string path;
+  return path;
+}
+
 bool& checkJni() {
   static bool check = true;
   return check;
@@ -56,7 +61,7 @@ struct Vm {
   Vm() {
     test_log::install();
     std::vector<std::string> strings = {
-        "-Djava.class.path=" TOUCHMGR_TEST_CLASSPATH,
+        "-Djava.class.path=" TOUCHMGR_TEST_CLASSPATH + extraClassPath(),
         "-Djava.library.path=" TOUCHMGR_LIBRARY_DIR,
     };
     if (checkJni()) strings.emplace_back("-Xcheck:jni");
@@ -87,6 +92,11 @@ Vm& theVm() {
 
 bool addVmOptions(std::vector<std::string> options) {
   for (auto& option : options) extraOptions().push_back(std::move(option));
+  return true;
+}
+
+bool addClassPath(const std::string& entries) {
+  extraClassPath() += ":" + entries;
   return true;
 }
 

@@ -15,6 +15,10 @@ namespace testing_vm {
 // from a static initializer). Returns true so that it can initialise a constant.
 bool addVmOptions(std::vector<std::string> options);
 
+// Jars for this binary's VM besides the harness's own, ':'-separated; call before the VM
+// is created, like addVmOptions.
+bool addClassPath(const std::string& entries);
+
 // Leaves -Xcheck:jni out of this binary's VM, for benchmarks, whose figures it would
 // multiply; every test keeps it. Call before the VM is created, like addVmOptions.
 bool withoutCheckJni();
