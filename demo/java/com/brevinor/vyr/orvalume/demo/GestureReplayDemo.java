@@ -23,9 +23,11 @@ import java.util.concurrent.TimeUnit;
  * listener receives it, releases the touch manager when the script's gestures have all
  * come, and ends with a summary line; {@code --svg FILE} also draws them.
  *
- * <p>Usage: {@code GestureReplayDemo SCRIPT [--svg FILE] [--verbose]}. The bridge's log
- * stays off the terminal unless {@code --verbose} is given, as on a device, where it goes
- * to the platform log. Exit status: {@link #EXIT_OK}, {@link #EXIT_FAILED},
+ * <p>Usage: {@code GestureReplayDemo SCRIPT [--svg FILE] [--verbose] [--timeout SECONDS]}.
+ * The bridge's log stays off the terminal unless {@code --verbose} is given, as on a
+ * device, where it goes to the platform log. A replay that has not delivered every
+ * gesture within the timeout (by default ten seconds, plus the script's pauses twice
+ * over, plus a little per gesture) is a failure. Exit status: {@link #EXIT_OK}, {@link #EXIT_FAILED},
  * {@link #EXIT_BAD_INPUT}, or 130 when stopped with Ctrl-C (after releasing and printing
  * the summary).
  */
@@ -38,7 +40,8 @@ public final class GestureReplayDemo {
     /** Exit status: bad usage, or a script that cannot be read or is malformed. */
     public static final int EXIT_BAD_INPUT = 2;
 
-    static final String USAGE = "usage: GestureReplayDemo SCRIPT [--svg FILE] [--verbose]";
+    static final String USAGE =
+            "usage: GestureReplayDemo SCRIPT [--svg FILE] [--verbose] [--timeout SECONDS]";
     private static final String NAME = "gesture-demo";
 
     private final PrintStream mOut;
@@ -57,7 +60,7 @@ public final class GestureReplayDemo {
      * Runs the demo and exits with its status; Ctrl-C releases the touch manager and
      * prints the summary before the VM ends.
      *
-     * @param args {@code SCRIPT [--svg FILE] [--verbose]}
+     * @param args {@code SCRIPT [--svg FILE] [--verbose] [--timeout SECONDS]}
      */
     public static void main(String[] args) {
         GestureReplayDemo demo = new GestureReplayDemo(System.out, System.err);
@@ -68,7 +71,7 @@ public final class GestureReplayDemo {
     /**
      * Runs the demo in this VM without exiting it, for programs that embed it.
      *
-     * @param args {@code SCRIPT [--svg FILE] [--verbose]}
+     * @param args {@code SCRIPT [--svg FILE] [--verbose] [--timeout SECONDS]}
      * @param out where the demo's report goes
      * @param err where its error lines go
      * @param received if not null, receives every gesture the listener got, in order
@@ -88,6 +91,7 @@ public final class GestureReplayDemo {
         String script = null;
         String svg = null;
         boolean verbose = false;
+        long timeoutMillis = -1;
         for (int i = 0; i < args.length; i++) {
             if (args[i].equals("--verbose")) {
                 verbose = true;
@@ -96,6 +100,11 @@ public final class GestureReplayDemo {
                     return usage("--svg needs a file");
                 }
                 svg = args[++i];
+            } else if (args[i].equals("--timeout")) {
+                timeoutMillis = i + 1 < args.length ? millis(args[++i]) : -1;
+                if (timeoutMillis <= 0) {
+                    return usage("--timeout needs a number of seconds above zero");
+                }
             } else if (args[i].startsWith("-")) {
                 return usage("unknown option " + args[i]);
             } else if (script != null) {
@@ -123,7 +132,9 @@ public final class GestureReplayDemo {
                         loaded.getTotalPauseMillis() / 1e3));
 
         boolean complete;
-        long timeoutMillis = timeoutMillis(loaded);
+        if (timeoutMillis < 0) {
+            timeoutMillis = timeoutMillis(loaded);
+        }
         try {
             replay(loaded);
             complete = mReceived.awaitAll(timeoutMillis);
@@ -160,6 +171,16 @@ public final class GestureReplayDemo {
         mErr.println(NAME + ": " + problem);
         mErr.println(USAGE);
         return EXIT_BAD_INPUT;
+    }
+
+    // The milliseconds in a number of seconds; -1 for anything else.
+    private static long millis(String seconds) {
+        try {
+            double value = Double.parseDouble(seconds);
+            return value > 0 && value < 1e9 ? Math.round(value * 1e3) : -1;
+        } catch (NumberFormatException e) {
+            return -1;
+        }
     }
 
     // Generous: the script's pauses twice over, plus ten seconds and a little per gesture.
