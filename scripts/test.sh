@@ -5,11 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
 
-packages=(cmake g++ make clang-format openjdk-17-jdk-headless libgtest-dev libbenchmark-dev
-          android-libutils-dev android-liblog-dev binutils)
+source scripts/packages.sh
 # Qualified with the host's architecture: a 32-bit copy of a package does not count.
 arch=$(dpkg --print-architecture)
-scripts/install-missing.sh "${packages[@]/%/:$arch}"
+scripts/install-missing.sh "${host_packages[@]/%/:$arch}"
 
 # Another JDK may be installed beside 17; the build and the tests use 17.
 export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-$arch

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs the gesture replay demo: the bridge in a Java VM, driven through TouchManager, with
+# the simulated client replaying a gesture script. Installs what a new machine lacks (as
+# root), builds what the demo needs in build-demo, and runs it with JDK 17.
+# Usage: scripts/demo.sh [SCRIPT] [--svg FILE] [--verbose] [--timeout SECONDS]
+# Without a script it plays demo/samples/pinch.gestures; without --svg the picture goes to
+# build-demo/gestures.svg. The exit status is the demo's: 0 ok, 1 failure, 2 bad input.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=$repo/build-demo
+
+(cd "$repo" && source scripts/packages.sh && arch=$(dpkg --print-architecture) &&
+   scripts/install-missing.sh "${host_packages[@]/%/:$arch}")
+arch=$(dpkg --print-architecture)
+export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-$arch
+
+args=("$@")
+have_script=false
+have_svg=false
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[i]}" in
+    --svg) have_svg=true; i=$((i + 1)) ;;
+    --timeout) i=$((i + 1)) ;;
+    -*) ;;
+    *) have_script=true ;;
+  esac
+done
+$have_script || args=("$repo/demo/samples/pinch.gestures" "${args[@]}")
+$have_svg || args+=(--svg "$build_dir/gestures.svg")
+
+echo "Building the demo in $build_dir (log: $build_dir/build.log)"
+mkdir -p "$build_dir"
+if ! { cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DTOUCHMGR_BUILD_TESTS=OFF &&
+       cmake --build "$build_dir" -j"$(nproc)" --target touchmanager_demo; } \
+     >"$build_dir/build.log" 2>&1; then
+  cat "$build_dir/build.log" >&2
+  exit 1
+fi
+
+jars=(touchmanager_demo touchmanager android_graphics_host touchmanager_sim)
+classpath=$(printf "$build_dir/java/%s.jar:" "${jars[@]}")
+exec "$JAVA_HOME/bin/java" -cp "${classpath%:}" -Djava.library.path="$build_dir/lib" \
+  com.brevinor.vyr.orvalume.demo.GestureReplayDemo "${args[@]}"
