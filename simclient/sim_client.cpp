@@ -157,8 +157,7 @@ int32_t TouchManagerClient::disable(int featureId) {
 int32_t TouchManagerClient::configure_vm_region(android::Rect& region, bool flag) {
   const int32_t status = record({ZSIM_OP_CONFIGURE_VM_REGION, this, nullptr, 0, region.left,
                                  region.top, region.right, region.bottom, flag});
-  if (zuntsim::Replay* replay = zuntsim::replayOf(this))
-    return replay->configureRegion(region, flag);
+  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) return replay->configureRegion(region);
   return status;
 }
 

@@ -104,17 +104,12 @@ int32_t Replay::disable(int featureId) {
   return 0;
 }
 
-int32_t Replay::configureRegion(const android::Rect& region, bool flag) {
-  // A region is a non-empty part of the screen.
-  if (region.left < 0 || region.top < 0 || region.left >= region.right ||
-      region.top >= region.bottom || region.right > script_->screenWidth ||
-      region.bottom > script_->screenHeight) {
-    return kRefused;
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  region_ = region;
-  regionFlag_ = flag;
-  return 0;
+int32_t Replay::configureRegion(const android::Rect& region) const {
+  // A region is a non-empty part of the screen; the gestures do not depend on it.
+  const bool inside = region.left >= 0 && region.top >= 0 && region.left < region.right &&
+                      region.top < region.bottom && region.right <= script_->screenWidth &&
+                      region.bottom <= script_->screenHeight;
+  return inside ? 0 : kRefused;
 }
 
 bool Replay::awaitTurn(const ScriptGesture& gesture) {

@@ -39,7 +39,7 @@ class Replay {
   int32_t isEnabled(int featureId, bool& enabled);
   int32_t enable(int featureId);
   int32_t disable(int featureId);
-  int32_t configureRegion(const android::Rect& region, bool flag);
+  int32_t configureRegion(const android::Rect& region) const;
 
   // Callbacks that have returned.
   size_t delivered() const { return delivered_.load(); }
@@ -57,8 +57,6 @@ class Replay {
   // Guarded by mutex_.
   std::vector<ScriptFeature> features_;
   bool stopped_ = false;
-  android::Rect region_;
-  bool regionFlag_ = false;
   std::thread thread_;
 
   std::atomic<size_t> delivered_{0};
