@@ -15,7 +15,7 @@ build_dir=${1:-$build_dir}
 
 packages=(cmake g++ make clang-format openjdk-17-jdk-headless libgtest-dev libbenchmark-dev
           android-libutils-dev android-liblog-dev binutils)
-packages+=(clang clang-tidy)  # the platform's compiler and its checker
+packages+=(clang clang-tidy blueprint-tools)  # the platform's compiler and checkers
 # Qualified with the host's architecture: a 32-bit copy of a package does not count.
 arch=$(dpkg --print-architecture)
 scripts/install-missing.sh "${packages[@]/%/:$arch}"
