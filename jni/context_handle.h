@@ -16,6 +16,7 @@ inline jlong contextToHandle(JNITouchManagerContext* context) {
 }
 
 inline JNITouchManagerContext* handleToContext(jlong handle) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the handle holds an address; only here read back
   return reinterpret_cast<JNITouchManagerContext*>(static_cast<intptr_t>(handle));
 }
 

@@ -1,5 +1,7 @@
-# The Debian packages that the host build, its tests and the demo need, for
-# scripts/install-missing.sh. Sourced by scripts/test.sh and scripts/demo.sh.
-# librsvg2-bin renders the demo's picture for its test.
-host_packages=(cmake g++ make clang-format openjdk-17-jdk-headless libgtest-dev libbenchmark-dev
-               android-libutils-dev android-liblog-dev binutils librsvg2-bin)
+# The Debian packages of the host build, for scripts/install-missing.sh. Sourced by
+# scripts/test.sh and scripts/demo.sh: the demo needs the first list, the tests both.
+host_packages=(cmake g++ make openjdk-17-jdk-headless libgtest-dev libbenchmark-dev
+               android-libutils-dev android-liblog-dev binutils)
+# The tests' own tools: the platform's compiler and checkers, and a renderer of the demo's
+# picture.
+check_packages=(clang clang-format clang-tidy blueprint-tools librsvg2-bin)

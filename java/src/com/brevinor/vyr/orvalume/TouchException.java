@@ -7,7 +7,11 @@ package com.brevinor.vyr.orvalume;
 public class TouchException extends RuntimeException {
     private static final long serialVersionUID = 1L;
 
-    /** @param message what failed; the native bridge raises it through this constructor. */
+    /**
+     * Makes the exception; the native bridge raises it through this constructor.
+     *
+     * @param message what failed
+     */
     public TouchException(String message) {
         super(message);
     }

@@ -45,8 +45,15 @@ public class TouchManager implements AutoCloseable {
         private final int[][] mSeriesB;
 
         /**
+         * Makes an event of the given values, held as they are (the arrays are not copied).
+         *
+         * @param gestureId the id of the gesture
+         * @param auxValue the value that comes with the gesture
+         * @param trackCount the number of tracks
          * @param trackLengths {@code trackCount} lengths; track i of each series holds
          *     {@code trackLengths[i]} values
+         * @param seriesA the first series, one array per track
+         * @param seriesB the second series, one array per track
          */
         public GestureEvent(int gestureId, long auxValue, int trackCount, int[] trackLengths,
                 int[][] seriesA, int[][] seriesB) {
@@ -58,29 +65,60 @@ public class TouchManager implements AutoCloseable {
             mSeriesB = seriesB;
         }
 
+        /**
+         * Returns the id of the gesture.
+         *
+         * @return the id, as the touch manager reports it
+         */
         public int getGestureId() {
             return mGestureId;
         }
 
+        /**
+         * Returns the value that comes with the gesture.
+         *
+         * @return the value, as the touch manager reports it
+         */
         public long getAuxValue() {
             return mAuxValue;
         }
 
+        /**
+         * Returns the number of tracks of each series.
+         *
+         * @return the number of tracks; the touch manager reports at most two
+         */
         public int getTrackCount() {
             return mTrackCount;
         }
 
-        /** The number of values of each track, a fresh copy. */
+        /**
+         * Returns the number of values of each track.
+         *
+         * @return one length per track, a fresh copy
+         */
         public int[] getTrackLengths() {
             return mTrackLengths.clone();
         }
 
-        /** Track {@code track} of the first series, a fresh copy. */
+        /**
+         * Returns one track of the first series.
+         *
+         * @param track the track, from 0 to {@link #getTrackCount()} - 1
+         * @return the track's values, a fresh copy
+         * @throws ArrayIndexOutOfBoundsException if there is no such track
+         */
         public int[] getSeriesA(int track) {
             return mSeriesA[track].clone();
         }
 
-        /** Track {@code track} of the second series, a fresh copy. */
+        /**
+         * Returns one track of the second series.
+         *
+         * @param track the track, from 0 to {@link #getTrackCount()} - 1
+         * @return the track's values, a fresh copy
+         * @throws ArrayIndexOutOfBoundsException if there is no such track
+         */
         public int[] getSeriesB(int track) {
             return mSeriesB[track].clone();
         }
@@ -114,9 +152,10 @@ public class TouchManager implements AutoCloseable {
 
     /**
      * Sets the listener for this object's gestures, called on the touch manager's own
-     * thread; null stops their delivery to Java. Replaces any listener set before.
+     * thread. May be called from any thread; a gesture being reported at the time reaches
+     * the old listener or the new one. Replaces any listener set before.
      *
-     * @param listener the listener, or null
+     * @param listener the listener, or null to stop the delivery of gestures to Java
      */
     public void setGestureListener(GestureListener listener) {
         mListener = listener == null ? null : new ListenerBinding(null, listener);
@@ -140,7 +179,13 @@ public class TouchManager implements AutoCloseable {
                 Objects.requireNonNull(listener, "listener"));
     }
 
-    /** @throws TouchException if the client cannot answer, or after release */
+    /**
+     * Asks the client whether it supports a feature.
+     *
+     * @param featureId the feature, as the client library numbers them
+     * @return whether the feature is supported
+     * @throws TouchException if the client cannot answer, or after release
+     */
     public boolean isSupported(int featureId) {
         mLock.readLock().lock();
         try {
@@ -150,7 +195,13 @@ public class TouchManager implements AutoCloseable {
         }
     }
 
-    /** @throws TouchException if the client cannot answer, or after release */
+    /**
+     * Asks the client whether a feature is enabled.
+     *
+     * @param featureId the feature, as the client library numbers them
+     * @return whether the feature is enabled
+     * @throws TouchException if the client cannot answer, or after release
+     */
     public boolean isEnabled(int featureId) {
         mLock.readLock().lock();
         try {
@@ -160,7 +211,12 @@ public class TouchManager implements AutoCloseable {
         }
     }
 
-    /** @throws TouchException if the client refuses, or after release */
+    /**
+     * Turns a feature on.
+     *
+     * @param featureId the feature, as the client library numbers them
+     * @throws TouchException if the client refuses, or after release
+     */
     public void enable(int featureId) {
         mLock.readLock().lock();
         try {
@@ -170,7 +226,12 @@ public class TouchManager implements AutoCloseable {
         }
     }
 
-    /** @throws TouchException if the client refuses, or after release */
+    /**
+     * Turns a feature off.
+     *
+     * @param featureId the feature, as the client library numbers them
+     * @throws TouchException if the client refuses, or after release
+     */
     public void disable(int featureId) {
         mLock.readLock().lock();
         try {
@@ -183,6 +244,8 @@ public class TouchManager implements AutoCloseable {
     /**
      * Configures the region, passed to the client as it is; {@code region} is not changed.
      *
+     * @param region the region
+     * @param flag passed to the client with the region
      * @throws NullPointerException if region is null
      * @throws TouchException if the client refuses, or after release
      */

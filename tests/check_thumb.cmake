@@ -1,0 +1,32 @@
+# Fails unless every object is ARMv7 code in the Thumb-2 instruction set, as the platform
+# compiles 32-bit ARM. The attributes alone do not show it (ARM-state objects carry the same
+# Tag_THUMB_ISA_use); the mapping symbols do: $t marks Thumb code, $a ARM code.
+# Run as: cmake -DREADELF=<readelf> "-DOBJECTS=<object;...>" -P check_thumb.cmake
+set(failures "")
+foreach(object IN LISTS OBJECTS)
+  get_filename_component(name ${object} NAME)
+  execute_process(COMMAND ${READELF} -A ${object} OUTPUT_VARIABLE attributes
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${READELF} failed on ${object}")
+  endif()
+  execute_process(COMMAND ${READELF} -sW ${object} OUTPUT_VARIABLE symbols)
+  if(NOT attributes MATCHES "Tag_CPU_arch: v7\n")
+    string(APPEND failures "${name}: not ARMv7\n")
+  endif()
+  if(NOT attributes MATCHES "Tag_THUMB_ISA_use: Thumb-2\n")
+    string(APPEND failures "${name}: no Thumb-2 attribute\n")
+  endif()
+  if(symbols MATCHES " \\$a(\\.[0-9]+)?\n")
+    string(APPEND failures "${name}: holds ARM-state code ($a)\n")
+  endif()
+  if(NOT symbols MATCHES " \\$t(\\.[0-9]+)?\n")
+    string(APPEND failures "${name}: holds no Thumb code ($t)\n")
+  endif()
+endforeach()
+if(NOT OBJECTS)
+  set(failures "no objects given\n")
+endif()
+if(failures)
+  message(FATAL_ERROR "Not Thumb-2:\n${failures}")
+endif()
