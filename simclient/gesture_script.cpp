@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 namespace zuntsim {
 namespace {
@@ -31,7 +32,7 @@ std::vector<std::string> wordsOf(const std::string& line) {
 int32_t toInt32(const std::string& word) {
   errno = 0;
   char* end = nullptr;
-  const long long value = std::strtoll(word.c_str(), &end, 10);
+  const int64_t value = std::strtoll(word.c_str(), &end, 10);
   if (word.empty() || *end != '\0') {
     throw LineError{"'" + word + "' is not a whole number"};
   }
@@ -257,7 +258,7 @@ bool readGestureScript(const std::string& path, GestureScript& script, std::stri
     close(fd);
   }
   if (failure != 0) {
-    error = path + ": cannot read: " + std::strerror(failure);
+    error = path + ": cannot read: " + std::generic_category().message(failure);
     return false;
   }
   std::istringstream in(text);

@@ -128,16 +128,18 @@ int32_t TouchManagerClient::deinit() {
 int32_t TouchManagerClient::isSupported(int featureId, bool& supported) {
   const int32_t status =
       record({ZSIM_OP_IS_SUPPORTED, this, nullptr, featureId, 0, 0, 0, 0, false});
-  if (zuntsim::Replay* replay = zuntsim::replayOf(this))
+  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) {
     return replay->isSupported(featureId, supported);
+  }
   zuntsim::answer(ZSIM_OP_IS_SUPPORTED, supported);
   return status;
 }
 
 int32_t TouchManagerClient::isEnabled(int featureId, bool& enabled) {
   const int32_t status = record({ZSIM_OP_IS_ENABLED, this, nullptr, featureId, 0, 0, 0, 0, false});
-  if (zuntsim::Replay* replay = zuntsim::replayOf(this))
+  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) {
     return replay->isEnabled(featureId, enabled);
+  }
   zuntsim::answer(ZSIM_OP_IS_ENABLED, enabled);
   return status;
 }

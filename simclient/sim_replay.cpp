@@ -131,7 +131,7 @@ void Replay::run(SimClient* client) {
   JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("zuntsim-replay"), nullptr};
   // A daemon, like the real client's thread: it does not keep the VM from ending.
   if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-    fprintf(stderr, "zuntsim: the replay could not attach to the Java VM\n");
+    (void)fprintf(stderr, "zuntsim: the replay could not attach to the Java VM\n");
     return;
   }
   for (const ScriptGesture& gesture : script_->gestures) {
@@ -150,19 +150,20 @@ int32_t startReplay(SimClient* client) {
     script = sim().loadedScript;
   }
   if (script == nullptr) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing in a simulated client's process sets it
     const char* path = std::getenv("ZUNTSIM_SCRIPT");
     if (path == nullptr || *path == '\0') return 0;
     auto read = std::make_shared<GestureScript>();
     std::string error;
     if (!readGestureScript(path, *read, error)) {
-      fprintf(stderr, "%s\n", error.c_str());
+      (void)fprintf(stderr, "%s\n", error.c_str());
       return Replay::kRefused;
     }
     script = std::move(read);
   }
   auto replay = std::make_unique<Replay>(std::move(script));
   if (!replay->start(client)) {
-    fprintf(stderr, "zuntsim: no Java VM to replay gestures in\n");
+    (void)fprintf(stderr, "zuntsim: no Java VM to replay gestures in\n");
     return Replay::kRefused;
   }
   client->replay.store(replay.get());
@@ -178,7 +179,9 @@ int zsim_replay_load(const char* path, char* error, size_t error_size) {
   auto script = std::make_shared<zuntsim::GestureScript>();
   std::string message;
   if (!zuntsim::readGestureScript(path, *script, message)) {
-    if (error != nullptr && error_size > 0) snprintf(error, error_size, "%s", message.c_str());
+    if (error != nullptr && error_size > 0) {
+      (void)snprintf(error, error_size, "%s", message.c_str());  // cut to fit, as documented
+    }
     return -1;
   }
   std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
