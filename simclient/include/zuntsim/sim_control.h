@@ -37,8 +37,8 @@ typedef struct {
 } zsim_call;
 
 /* Back to the defaults: every status zero, every answer false and stored, the factory
- * delivers a client, no recorded calls, recording rather than counting, counts zero. Live
- * clients are kept. */
+ * delivers a client, no recorded calls, recording rather than counting, counts zero,
+ * nothing blocked. Live clients are kept. */
 ZUNTSIM_API void zsim_reset(void);
 
 /* The status that op returns from now on (for CREATE_INSTANCE: the factory's). */
@@ -90,6 +90,13 @@ typedef struct {
 /* Delivers the records from a new thread and waits for it. 0 on success; -1 when there is
  * no such client, it has been stopped with deinit, or no VM could be attached to. */
 ZUNTSIM_API int zsim_deliver(const zsim_delivery* delivery);
+
+/* From now on, calls of op stay inside the client, after they are recorded or counted,
+ * until zsim_unblock(op) or zsim_reset: for tests of what runs beside a call under way. */
+ZUNTSIM_API void zsim_block(zsim_op op);
+ZUNTSIM_API void zsim_unblock(zsim_op op);
+/* Calls of op held inside the client now. */
+ZUNTSIM_API size_t zsim_blocked_calls(zsim_op op);
 
 #ifdef __cplusplus
 }
