@@ -33,7 +33,14 @@ public final class ControlLoops {
 
     private ControlLoops() {}
 
-    /** {@code calls} calls of TouchManager's private native_isEnabled. */
+    /**
+     * Calls TouchManager's private native_isEnabled.
+     *
+     * @param manager a set-up TouchManager
+     * @param calls how many calls
+     * @return the nanoseconds they took
+     * @throws Throwable whatever a call threw
+     */
     public static long bridgeNative(TouchManager manager, int calls) throws Throwable {
         int enabled = 0;
         final long start = System.nanoTime();
@@ -47,7 +54,14 @@ public final class ControlLoops {
         return elapsed;
     }
 
-    /** {@code calls} calls of the floor's native_isEnabled. */
+    /**
+     * Calls the floor's native_isEnabled.
+     *
+     * @param floor the object whose native the benchmark registered
+     * @param calls how many calls
+     * @return the nanoseconds they took
+     * @throws Throwable whatever a call threw
+     */
     public static long floorNative(ControlFloor floor, int calls) throws Throwable {
         int enabled = 0;
         final long start = System.nanoTime();
@@ -61,7 +75,13 @@ public final class ControlLoops {
         return elapsed;
     }
 
-    /** {@code calls} calls of the public isEnabled. */
+    /**
+     * Calls the public isEnabled.
+     *
+     * @param manager a set-up TouchManager
+     * @param calls how many calls
+     * @return the nanoseconds they took
+     */
     public static long publicIsEnabled(TouchManager manager, int calls) {
         int enabled = 0;
         final long start = System.nanoTime();
@@ -75,13 +95,29 @@ public final class ControlLoops {
         return elapsed;
     }
 
-    /** {@link #bridgeNative} on {@code threads} threads at once: their mean time. */
+    /**
+     * Runs {@link #bridgeNative} on several threads at once.
+     *
+     * @param manager a set-up TouchManager
+     * @param threads how many threads
+     * @param calls how many calls on each
+     * @return the mean of the threads' nanoseconds
+     * @throws Throwable whatever a call threw
+     */
     public static long bridgeNativeOnThreads(TouchManager manager, int threads, int calls)
             throws Throwable {
         return meanOnThreads(threads, () -> bridgeNative(manager, calls));
     }
 
-    /** {@link #publicIsEnabled} on {@code threads} threads at once: their mean time. */
+    /**
+     * Runs {@link #publicIsEnabled} on several threads at once.
+     *
+     * @param manager a set-up TouchManager
+     * @param threads how many threads
+     * @param calls how many calls on each
+     * @return the mean of the threads' nanoseconds
+     * @throws Throwable whatever a call threw
+     */
     public static long publicIsEnabledOnThreads(TouchManager manager, int threads, int calls)
             throws Throwable {
         return meanOnThreads(threads, () -> publicIsEnabled(manager, calls));

@@ -6,7 +6,15 @@ import com.brevinor.vyr.orvalume.TouchManager;
 public final class CountingListener implements TouchManager.GestureListener {
     private int mCount;
 
-    /** Counts the event. */
+    /** A listener that has counted nothing yet. */
+    public CountingListener() {}
+
+    /**
+     * Counts the event.
+     *
+     * @param manager ignored
+     * @param event ignored
+     */
     @Override
     public synchronized void onGesture(TouchManager manager, TouchManager.GestureEvent event) {
         mCount++;
