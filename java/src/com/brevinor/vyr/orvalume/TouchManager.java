@@ -106,12 +106,16 @@ public class TouchManager implements AutoCloseable {
     // lock) and throws "context has been cleaned up", as any call after release does. The
     // lock also keeps two releases apart.
     private static final int COUNTERS = nextPowerOfTwo(Runtime.getRuntime().availableProcessors());
-    private static final int COUNTER_SPACING = 16; // longs: 128 bytes, a cache-line pair each
+    // Counters lie 16 longs (128 bytes, a cache-line pair) apart, from the second slot on: the
+    // array's header, which every call reads for its bounds check, and whatever follows the
+    // array keep to lines of their own.
+    private static final int COUNTER_SPACING = 16;
     private static final int NOT_COUNTED = -1;
     private static final int SPINS_BEFORE_PARKING = 1000;
     private static final long PARK_NANOS = 100_000;
 
-    private final AtomicLongArray mCallsInFlight = new AtomicLongArray(COUNTERS * COUNTER_SPACING);
+    private final AtomicLongArray mCallsInFlight =
+            new AtomicLongArray((COUNTERS + 2) * COUNTER_SPACING);
     private final Object mReleaseLock = new Object();
     private volatile boolean mReleasing;
     private volatile GestureListener mListener;
@@ -215,7 +219,7 @@ public class TouchManager implements AutoCloseable {
     // the call then goes on only after release has ended, and throws.
     private int enterCall() {
         final int counter =
-                (int) (Thread.currentThread().getId() & (COUNTERS - 1)) * COUNTER_SPACING;
+                (int) ((Thread.currentThread().getId() & (COUNTERS - 1)) + 1) * COUNTER_SPACING;
         mCallsInFlight.getAndIncrement(counter);
         if (!mReleasing) {
             return counter;
@@ -235,7 +239,8 @@ public class TouchManager implements AutoCloseable {
     // Under mReleaseLock, after mReleasing was set. A call may wait inside the client for
     // long: after a short spin, the wait parks.
     private void awaitCallsInFlight() {
-        for (int counter = 0; counter < mCallsInFlight.length(); counter += COUNTER_SPACING) {
+        for (int counter = COUNTER_SPACING; counter <= COUNTERS * COUNTER_SPACING;
+                counter += COUNTER_SPACING) {
             for (int spins = 0; mCallsInFlight.get(counter) != 0; ++spins) {
                 if (spins < SPINS_BEFORE_PARKING) {
                     Thread.onSpinWait();
