@@ -124,6 +124,19 @@ paired::Batch floorBatch(Fixture* fixture, const GestureData* record) {
   };
 }
 
+// The floor with the two things that the bridge adds to it, each needed: the JNIEnv of
+// the calling thread, and the local frame around the delivery.
+paired::Batch framedFloorBatch(Fixture* fixture, const GestureData* record) {
+  return [fixture, record](int64_t count) {
+    return timed(count, [&] {
+      JNIEnv* env = android::AndroidRuntime::getJNIEnv();
+      env->PushLocalFrame(8);
+      floorDelivery(env, fixture->ids, *record);
+      env->PopLocalFrame(nullptr);
+    });
+  };
+}
+
 bool setListener(JNIEnv* env, jobject manager, const char* listenerClass) {
   jobject listener = bench::newObject(env, listenerClass);
   if (listener == nullptr) return false;
@@ -210,9 +223,16 @@ void add(JNIEnv* env, paired::Report& report) {
       {"delivery/2x300", "delivery, 2 tracks of 300 points", twoFull.get()},
   };
   for (const Size& size : sizes) {
-    const auto& measurement = report.add(size.name, {{"bridge", bridgeBatch(&fixture, size.record)},
-                                                     {"floor", floorBatch(&fixture, size.record)}});
+    const auto& measurement =
+        report.add(size.name, {{"bridge", bridgeBatch(&fixture, size.record)},
+                               {"floor", floorBatch(&fixture, size.record)},
+                               {"framed", framedFloorBatch(&fixture, size.record)}});
     report.row(size.label, measurement, bridgeOverFloor, 1.10);
+    // What is left of the bridge's cost once its frame and getJNIEnv() are counted.
+    report.row(std::string(size.label) + ", over the floor with the frame and getJNIEnv()",
+               measurement, [](const std::vector<double>& round) {
+                 return paired::Pair{round[0], round[2]};
+               });
   }
 
   // Two tracks of 0, 150 and 300 points: the track count stays, so the differences are
@@ -273,9 +293,10 @@ void add(JNIEnv* env, paired::Report& report) {
     const size_t part = parts.arm(arm);
     return [part](const std::vector<double>& r) { return paired::Pair{r[part], r[0]}; };
   };
-  report.row("bridge only: its local frame (Push/PopLocalFrame(8)), share of the 0-track floor",
-             parts, shareOfFloor("frame"));
-  report.row("bridge only: AndroidRuntime::getJNIEnv(), share of the 0-track floor", parts,
+  report.row(
+      "bridge only: its local frame (Push/PopLocalFrame(8)) alone, share of the 0-track floor",
+      parts, shareOfFloor("frame"));
+  report.row("bridge only: AndroidRuntime::getJNIEnv() alone, share of the 0-track floor", parts,
              shareOfFloor("getenv"));
   report.row("floor and bridge: FindClass(\"[I\"), share of the 0-track floor", parts,
              shareOfFloor("findclass"));
