@@ -7,6 +7,7 @@
 #include <zuntsim/sim_control.h>
 
 #include <cstdio>
+#include <string>
 
 #include "bench.h"
 #include "heap_count.h"
@@ -56,6 +57,13 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   control::check(report);
+  // The bridge and the floors are compiled alike, but unoptimised the bridge's extra
+  // calls and checks weigh far more than they do in a release.
+  const std::string buildType = TOUCHMGR_BUILD_TYPE;
+  printf("\nBuild type: %s%s\n", buildType.empty() ? "(none)" : buildType.c_str(),
+         buildType == "Release" || buildType == "RelWithDebInfo" || buildType == "MinSizeRel"
+             ? ""
+             : " (unoptimised: the figures say little about a release)");
   report.print(stdout);
   benchmark::Shutdown();
 
