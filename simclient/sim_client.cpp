@@ -72,6 +72,15 @@ class CountsOfThisThread {
   ThreadCounts block_;
 };
 
+// Keeps the calling thread here while op is blocked.
+void holdWhileBlocked(zsim_op op) {
+  if (!sim().blocked[op].load()) return;
+  std::unique_lock<std::mutex> lock(sim().mutex);
+  ++sim().heldCalls[op];
+  sim().unblocked.wait(lock, [op] { return !sim().blocked[op].load(); });
+  --sim().heldCalls[op];
+}
+
 // Records one call, or counts it in counting mode, and gives the status scripted for it.
 int32_t record(zsim_call call) {
   if (sim().counting.load(std::memory_order_relaxed)) {
@@ -81,7 +90,16 @@ int32_t record(zsim_call call) {
     std::lock_guard<std::mutex> lock(sim().mutex);
     sim().calls.push_back(call);
   }
+  holdWhileBlocked(call.op);
   return sim().status[call.op].load(std::memory_order_relaxed);
+}
+
+void setBlocked(zsim_op op, bool blocked) {
+  {
+    std::lock_guard<std::mutex> lock(sim().mutex);
+    sim().blocked[op].store(blocked);
+  }
+  sim().unblocked.notify_all();
 }
 
 // Stores the scripted answer in flag, unless the client is scripted not to answer.
@@ -204,7 +222,9 @@ void zsim_reset(void) {
     s.factoryDeliversClient = true;
     s.calls.clear();
     s.loadedScript.reset();
+    for (auto& blocked : s.blocked) blocked.store(false);
   }
+  zuntsim::sim().unblocked.notify_all();
   std::lock_guard<std::mutex> lock(zuntsim::counts().mutex);
   for (zuntsim::ThreadCounts* block : zuntsim::counts().live) {
     for (auto& calls : block->calls) calls.store(0);
@@ -232,6 +252,15 @@ uint64_t zsim_op_count(zsim_op op) {
 void zsim_set_factory_delivers_client(bool delivers) {
   std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
   zuntsim::sim().factoryDeliversClient = delivers;
+}
+
+void zsim_block(zsim_op op) { zuntsim::setBlocked(op, true); }
+
+void zsim_unblock(zsim_op op) { zuntsim::setBlocked(op, false); }
+
+size_t zsim_blocked_calls(zsim_op op) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  return zuntsim::sim().heldCalls[op];
 }
 
 size_t zsim_call_count(void) {

@@ -45,6 +45,11 @@ struct Sim {
   std::vector<zsim_call> calls;
   std::vector<SimClient*> live;                       // in order of creation
   std::shared_ptr<const GestureScript> loadedScript;  // for the replay of later clients
+  // Blocked operations hold their calls until unblocked; written under the mutex, read
+  // without it first so that an operation that is not blocked takes no lock.
+  std::atomic<bool> blocked[ZSIM_OP_COUNT] = {};
+  size_t heldCalls[ZSIM_OP_COUNT] = {};  // guarded by mutex
+  std::condition_variable unblocked;
 };
 
 Sim& sim();

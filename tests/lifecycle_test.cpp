@@ -3,11 +3,13 @@
 #include <malloc.h>
 #include <zuntsim/sim_control.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jni_refs.h"
@@ -61,6 +63,15 @@ size_t callsOf(zsim_op op, const void* client) {
   size_t count = 0;
   for (const zsim_call& call : simCalls()) count += (call.op == op && call.client == client);
   return count;
+}
+
+std::string stringOf(jstring text) {
+  JNIEnv* env = testing_vm::env();
+  if (text == nullptr) return "null";
+  const char* chars = env->GetStringUTFChars(text, nullptr);
+  std::string copy(chars);
+  env->ReleaseStringUTFChars(text, chars);
+  return copy;
 }
 
 const void* lastCreatedClient() {
@@ -482,32 +493,144 @@ TEST_F(LifecycleTest, ReleaseWaitsForOperationsUnderWayOnOtherThreads) {
       env_->GetStaticMethodID(raceClass, "queryWhileReleasing",
                               "(Lcom/brevinor/vyr/orvalume/TouchManager;IJJ)[Ljava/lang/String;");
   ASSERT_NE(nullptr, queryWhileReleasing);
-  std::string thrown;
-  jobject manager = construct(&thrown);
-  ASSERT_EQ("", thrown);
-  const void* client = lastCreatedClient();
 
-  constexpr jint kThreads = 4;
-  auto outcomes = static_cast<jobjectArray>(env_->CallStaticObjectMethod(
-      raceClass, queryWhileReleasing, manager, kThreads, jlong{20000}, jlong{10000}));
-  ASSERT_EQ("", takeException(env_));
-  ASSERT_EQ(kThreads, env_->GetArrayLength(outcomes));
-  for (jint i = 0; i < kThreads; ++i) {
-    auto outcome = static_cast<jstring>(env_->GetObjectArrayElement(outcomes, i));
-    ASSERT_NE(nullptr, outcome);
-    const char* chars = env_->GetStringUTFChars(outcome, nullptr);
-    EXPECT_STREQ("context has been cleaned up", chars) << "thread " << i;
-    env_->ReleaseStringUTFChars(outcome, chars);
-    env_->DeleteLocalRef(outcome);
+  // A few threads, and more threads than a machine has processors, so that some share
+  // whatever per-thread state the guard keeps.
+  for (const jint threads : {4, 48}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::string thrown;
+    jobject manager = construct(&thrown);
+    ASSERT_EQ("", thrown);
+    const void* client = lastCreatedClient();
+    zsim_reset();
+
+    auto outcomes = static_cast<jobjectArray>(env_->CallStaticObjectMethod(
+        raceClass, queryWhileReleasing, manager, threads, jlong{20000}, jlong{10000}));
+    ASSERT_EQ("", takeException(env_));
+    ASSERT_EQ(threads, env_->GetArrayLength(outcomes));
+    for (jint i = 0; i < threads; ++i) {
+      auto outcome = static_cast<jstring>(env_->GetObjectArrayElement(outcomes, i));
+      EXPECT_EQ("context has been cleaned up", stringOf(outcome)) << "thread " << i;
+      env_->DeleteLocalRef(outcome);
+    }
+
+    // Calls under way when release began finished before deinit; none reached the client
+    // after it.
+    const std::vector<zsim_call> calls = simCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(ZSIM_OP_DEINIT, calls.back().op);
+    EXPECT_EQ(1u, callsOf(ZSIM_OP_DEINIT, client));
+    EXPECT_GT(callsOf(ZSIM_OP_IS_SUPPORTED, client), 0u);
+    EXPECT_EQ(0u, zsim_live_clients());
+  }
+}
+
+// A call and a release on Java threads of their own, with the simulated client holding one
+// of them in place, so that each order of the two can be seen.
+class ReleaseRaceTest : public LifecycleTest {
+ protected:
+  static constexpr jlong kTimeoutMillis = 10000;
+  // How long a release or a call that should be waiting is given to go wrong.
+  static constexpr std::chrono::milliseconds kSettle{200};
+
+  void SetUp() override {
+    LifecycleTest::SetUp();
+    if (HasFatalFailure()) return;
+    callClass_ = env_->FindClass("com/brevinor/vyr/orvalume/testing/BackgroundCall");
+    ASSERT_NE(nullptr, callClass_);
+    awaitWaitingOrDone_ = env_->GetMethodID(callClass_, "awaitWaitingOrDone", "(J)Z");
+    outcome_ = env_->GetMethodID(callClass_, "outcome", "()Ljava/lang/String;");
+    await_ = env_->GetMethodID(callClass_, "await", "(J)Ljava/lang/String;");
+    ASSERT_TRUE(awaitWaitingOrDone_ && outcome_ && await_);
+    std::string thrown;
+    manager_ = construct(&thrown);
+    ASSERT_EQ("", thrown);
+    zsim_reset();
   }
 
-  // Calls under way when release began finished before deinit; none reached the client
-  // after it.
-  const std::vector<zsim_call> calls = simCalls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(ZSIM_OP_DEINIT, calls.back().op);
-  EXPECT_EQ(1u, callsOf(ZSIM_OP_DEINIT, client));
-  EXPECT_GT(callsOf(ZSIM_OP_IS_SUPPORTED, client), 0u);
+  void TearDown() override {
+    zsim_reset();  // lets go of anything a failed test left held
+    LifecycleTest::TearDown();
+  }
+
+  // Starts BackgroundCall.<operation>(manager): "isSupported" or "release".
+  jobject start(const char* operation) {
+    jmethodID starter = env_->GetStaticMethodID(
+        callClass_, operation,
+        "(Lcom/brevinor/vyr/orvalume/TouchManager;)Lcom/brevinor/vyr/orvalume/testing/"
+        "BackgroundCall;");
+    EXPECT_NE(nullptr, starter);
+    jobject call = env_->CallStaticObjectMethod(callClass_, starter, manager_);
+    EXPECT_EQ("", takeException(env_));
+    return call;
+  }
+
+  bool waitingOrDone(jobject call) {
+    const bool reached = env_->CallBooleanMethod(call, awaitWaitingOrDone_, kTimeoutMillis);
+    return takeException(env_).empty() && reached;
+  }
+
+  bool running(jobject call) {
+    jobject outcome = env_->CallObjectMethod(call, outcome_);
+    EXPECT_EQ("", takeException(env_));
+    return outcome == nullptr;
+  }
+
+  std::string outcomeOf(jobject call) {
+    auto outcome = static_cast<jstring>(env_->CallObjectMethod(call, await_, kTimeoutMillis));
+    EXPECT_EQ("", takeException(env_));
+    return stringOf(outcome);
+  }
+
+  // Waits until the simulated client holds a call of op.
+  static bool held(zsim_op op) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (zsim_blocked_calls(op) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  jclass callClass_ = nullptr;
+  jmethodID awaitWaitingOrDone_ = nullptr;
+  jmethodID outcome_ = nullptr;
+  jmethodID await_ = nullptr;
+  jobject manager_ = nullptr;
+};
+
+TEST_F(ReleaseRaceTest, ReleaseWaitsForACallInsideTheClient) {
+  zsim_block(ZSIM_OP_IS_SUPPORTED);
+  jobject call = start("isSupported");
+  ASSERT_TRUE(held(ZSIM_OP_IS_SUPPORTED));
+
+  jobject release = start("release");
+  ASSERT_TRUE(waitingOrDone(release));
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_TRUE(running(release)) << "release returned while a call was inside the client";
+  EXPECT_EQ(std::vector<zsim_op>{ZSIM_OP_IS_SUPPORTED}, simOps());
+
+  zsim_unblock(ZSIM_OP_IS_SUPPORTED);
+  EXPECT_EQ("returned false", outcomeOf(call));
+  EXPECT_EQ("returned", outcomeOf(release));
+  EXPECT_EQ((std::vector<zsim_op>{ZSIM_OP_IS_SUPPORTED, ZSIM_OP_DEINIT}), simOps());
+  EXPECT_EQ(0u, zsim_live_clients());
+}
+
+TEST_F(ReleaseRaceTest, ACallThatStartsDuringReleaseNeverReachesTheClientAndThrows) {
+  zsim_block(ZSIM_OP_DEINIT);  // release stops inside, with the context still attached
+  jobject release = start("release");
+  ASSERT_TRUE(held(ZSIM_OP_DEINIT));
+
+  jobject call = start("isSupported");
+  ASSERT_TRUE(waitingOrDone(call));
+  std::this_thread::sleep_for(kSettle);
+  EXPECT_EQ(std::vector<zsim_op>{ZSIM_OP_DEINIT}, simOps());
+
+  zsim_unblock(ZSIM_OP_DEINIT);
+  EXPECT_EQ("returned", outcomeOf(release));
+  EXPECT_EQ("context has been cleaned up", outcomeOf(call));
+  EXPECT_EQ(std::vector<zsim_op>{ZSIM_OP_DEINIT}, simOps());
   EXPECT_EQ(0u, zsim_live_clients());
 }
 

@@ -37,8 +37,8 @@ typedef struct {
 } zsim_call;
 
 /* Back to the defaults: every status zero, every answer false and stored, the factory
- * delivers a client, no recorded calls, recording rather than counting, counts zero, no
- * script loaded for replay. Live clients are kept. */
+ * delivers a client, no recorded calls, recording rather than counting, counts zero,
+ * nothing blocked, no script loaded for replay. Live clients are kept. */
 ZUNTSIM_API void zsim_reset(void);
 
 /* The status that op returns from now on (for CREATE_INSTANCE: the factory's). */
@@ -115,6 +115,13 @@ ZUNTSIM_API void zsim_replay_clear(void);
 /* Gestures delivered so far by the replay of client (null: the latest client), counted
  * when their callback returns; 0 for a client without a replay. */
 ZUNTSIM_API size_t zsim_replay_delivered(const void* client);
+
+/* From now on, calls of op stay inside the client, after they are recorded or counted,
+ * until zsim_unblock(op) or zsim_reset: for tests of what runs beside a call under way. */
+ZUNTSIM_API void zsim_block(zsim_op op);
+ZUNTSIM_API void zsim_unblock(zsim_op op);
+/* Calls of op held inside the client now. */
+ZUNTSIM_API size_t zsim_blocked_calls(zsim_op op);
 
 #ifdef __cplusplus
 }

@@ -5,7 +5,8 @@ import android.graphics.Rect;
 import java.lang.ref.WeakReference;
 import java.util.Objects;
 import java.util.concurrent.Executor;
-import java.util.concurrent.locks.ReentrantReadWriteLock;
+import java.util.concurrent.atomic.AtomicLongArray;
+import java.util.concurrent.locks.LockSupport;
 
 /**
  * Access to the touch manager: whether a touch feature is supported or enabled, turning
@@ -127,9 +128,40 @@ public class TouchManager implements AutoCloseable {
     // Address of the native context; zero when there is none. Written by the native side.
     private long mNativeContext;
 
-    // Release takes it exclusively, so that no native call runs on a context that is
-    // being destroyed; operations share it.
-    private final ReentrantReadWriteLock mLock = new ReentrantReadWriteLock();
+    // The guard that keeps release from destroying the context under a native call, cheap
+    // enough beside the native call and shared by threads without a word that they all write.
+    //
+    // A call adds one to its thread's counter, reads mReleasing and, while that is false, runs
+    // its native and takes the one off again. Release sets mReleasing, waits until every
+    // counter reads zero, and only then calls native_release. Every one of these accesses is
+    // volatile (the counters' getAndIncrement, getAndDecrement and get, and the field), so in
+    // the Java memory model they are synchronization actions: one total order, consistent
+    // with each thread's program order. For any call, then, either its read of mReleasing
+    // comes after release's write in that order and sees true, or its increment comes before
+    // that write and so before release reads the counter; release cannot read zero there
+    // until the call's decrement, which follows the native call and synchronizes-with that
+    // read of zero, so the whole native call happens-before native_release. Threads whose
+    // ids meet on one counter share it: zero still means that every increment before the
+    // read has had its decrement.
+    //
+    // A call that sees mReleasing has taken its one off and waits for mReleaseLock, which
+    // release holds from before it sets mReleasing until native_release has returned. After
+    // that the native finds no context (unlocking the monitor happens-before the caller's
+    // lock) and throws "context has been cleaned up", as any call after release does. The
+    // lock also keeps two releases apart.
+    private static final int COUNTERS = nextPowerOfTwo(Runtime.getRuntime().availableProcessors());
+    // Counters lie 16 longs (128 bytes, a cache-line pair) apart, from the second slot on: the
+    // array's header, which every call reads for its bounds check, and whatever follows the
+    // array keep to lines of their own.
+    private static final int COUNTER_SPACING = 16;
+    private static final int NOT_COUNTED = -1;
+    private static final int SPINS_BEFORE_PARKING = 1000;
+    private static final long PARK_NANOS = 100_000;
+
+    private final AtomicLongArray mCallsInFlight =
+            new AtomicLongArray((COUNTERS + 2) * COUNTER_SPACING);
+    private final Object mReleaseLock = new Object();
+    private volatile boolean mReleasing;
     // The listener and its executor, replaced together and read once per gesture, so that
     // a gesture never pairs one listener with another's executor.
     private volatile ListenerBinding mListener;
@@ -187,11 +219,11 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client cannot answer, or after release
      */
     public boolean isSupported(int featureId) {
-        mLock.readLock().lock();
+        final int counter = enterCall();
         try {
             return native_isSupported(featureId);
         } finally {
-            mLock.readLock().unlock();
+            exitCall(counter);
         }
     }
 
@@ -203,11 +235,11 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client cannot answer, or after release
      */
     public boolean isEnabled(int featureId) {
-        mLock.readLock().lock();
+        final int counter = enterCall();
         try {
             return native_isEnabled(featureId);
         } finally {
-            mLock.readLock().unlock();
+            exitCall(counter);
         }
     }
 
@@ -218,11 +250,11 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client refuses, or after release
      */
     public void enable(int featureId) {
-        mLock.readLock().lock();
+        final int counter = enterCall();
         try {
             native_enable(featureId);
         } finally {
-            mLock.readLock().unlock();
+            exitCall(counter);
         }
     }
 
@@ -233,11 +265,11 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client refuses, or after release
      */
     public void disable(int featureId) {
-        mLock.readLock().lock();
+        final int counter = enterCall();
         try {
             native_disable(featureId);
         } finally {
-            mLock.readLock().unlock();
+            exitCall(counter);
         }
     }
 
@@ -250,24 +282,24 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client refuses, or after release
      */
     public void configureVmRegion(Rect region, boolean flag) {
-        mLock.readLock().lock();
+        final int counter = enterCall();
         try {
             native_configure_vm_region(region, flag);
         } finally {
-            mLock.readLock().unlock();
+            exitCall(counter);
         }
     }
 
     /**
      * Stops the client and frees the native resources. Gestures stop before it returns.
-     * Further calls of release do nothing; other operations then throw.
+     * Operations under way on other threads finish first; those that begin meanwhile wait
+     * for it. Further calls of release do nothing; other operations then throw.
      */
     public void release() {
-        mLock.writeLock().lock();
-        try {
+        synchronized (mReleaseLock) {
+            mReleasing = true;
+            awaitCallsInFlight();
             native_release();
-        } finally {
-            mLock.writeLock().unlock();
         }
     }
 
@@ -275,6 +307,48 @@ public class TouchManager implements AutoCloseable {
     @Override
     public void close() {
         release();
+    }
+
+    // The index of the counter that the call took, or NOT_COUNTED once release has begun:
+    // the call then goes on only after release has ended, and throws.
+    private int enterCall() {
+        final int counter =
+                (int) ((Thread.currentThread().getId() & (COUNTERS - 1)) + 1) * COUNTER_SPACING;
+        mCallsInFlight.getAndIncrement(counter);
+        if (!mReleasing) {
+            return counter;
+        }
+        mCallsInFlight.getAndDecrement(counter);
+        synchronized (mReleaseLock) {
+            return NOT_COUNTED;
+        }
+    }
+
+    private void exitCall(int counter) {
+        if (counter != NOT_COUNTED) {
+            mCallsInFlight.getAndDecrement(counter);
+        }
+    }
+
+    // Under mReleaseLock, after mReleasing was set. A call may wait inside the client for
+    // long: after a short spin, the wait parks.
+    private void awaitCallsInFlight() {
+        for (int counter = COUNTER_SPACING; counter <= COUNTERS * COUNTER_SPACING;
+                counter += COUNTER_SPACING) {
+            for (int spins = 0; mCallsInFlight.get(counter) != 0; ++spins) {
+                if (spins < SPINS_BEFORE_PARKING) {
+                    Thread.onSpinWait();
+                } else {
+                    LockSupport.parkNanos(PARK_NANOS);
+                }
+            }
+        }
+    }
+
+    // The smallest power of two at least n, and at most 64.
+    private static int nextPowerOfTwo(int n) {
+        final int capped = Math.max(1, Math.min(n, 64));
+        return Integer.highestOneBit(capped * 2 - 1);
     }
 
     // Called by the native side on the client library's thread. The first argument is

@@ -1,0 +1,78 @@
+package com.brevinor.vyr.orvalume.testing;
+
+import com.brevinor.vyr.orvalume.TouchException;
+import com.brevinor.vyr.orvalume.TouchManager;
+
+import java.util.concurrent.Callable;
+
+/** One TouchManager operation on a thread of its own, which a test can watch and await. */
+public final class BackgroundCall {
+    private final Thread mThread;
+    private volatile String mOutcome; // null while the call runs
+
+    private BackgroundCall(Callable<String> call) {
+        mThread = new Thread(() -> {
+            String outcome;
+            try {
+                outcome = call.call();
+            } catch (TouchException e) {
+                outcome = e.getMessage();
+            } catch (Throwable t) {
+                outcome = t.toString();
+            }
+            mOutcome = outcome;
+        });
+        mThread.start();
+    }
+
+    /** Starts {@code isSupported(1)}; its outcome is "returned " and the answer. */
+    public static BackgroundCall isSupported(TouchManager manager) {
+        return new BackgroundCall(() -> "returned " + manager.isSupported(1));
+    }
+
+    /** Starts {@code release()}; its outcome is "returned". */
+    public static BackgroundCall release(TouchManager manager) {
+        return new BackgroundCall(() -> {
+            manager.release();
+            return "returned";
+        });
+    }
+
+    /**
+     * Waits until the call's thread waits in Java (for a lock, a monitor or a park) or has
+     * ended; a thread inside native code counts as running.
+     *
+     * @return false if neither happened within the timeout
+     */
+    public boolean awaitWaitingOrDone(long timeoutMillis) throws InterruptedException {
+        final long deadline = System.nanoTime() + timeoutMillis * 1_000_000L;
+        while (System.nanoTime() < deadline) {
+            switch (mThread.getState()) {
+                case BLOCKED:
+                case WAITING:
+                case TIMED_WAITING:
+                case TERMINATED:
+                    return true;
+                default:
+                    Thread.sleep(1);
+            }
+        }
+        return false;
+    }
+
+    /** The outcome so far: null while the call runs. */
+    public String outcome() {
+        return mOutcome;
+    }
+
+    /**
+     * Waits for the call to end.
+     *
+     * @return its outcome: "returned ..." or the message of the TouchException it threw, the
+     *     description of any other throwable, or "still running" after the timeout
+     */
+    public String await(long timeoutMillis) throws InterruptedException {
+        mThread.join(timeoutMillis);
+        return mThread.isAlive() ? "still running" : mOutcome;
+    }
+}
