@@ -6,8 +6,12 @@
 #include <zuntsim/sim_control.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -458,6 +462,76 @@ TEST_F(GestureTest, ManagerCollectedWithoutReleaseGetsNoEventAndNoError) {
   env_->CallVoidMethod(standIn, method(kManagerClass, "native_release", "()V"));
   EXPECT_EQ("", takeException(env_));
 }
+
+// ---- A listener that meets a release -----------------------------------------------------
+
+struct DuringRelease {
+  const char* name;
+  bool releaseItself;   // the listener calls release instead of isSupported
+  const char* outcome;  // how the listener's own call ends
+};
+
+void PrintTo(const DuringRelease& r, std::ostream* out) { *out << r.name; }
+
+class ListenerDuringReleaseTest : public GestureTest,
+                                  public ::testing::WithParamInterface<DuringRelease> {};
+
+// Another thread's release waits in the client for the listener to return; what the
+// listener calls meanwhile must not wait for that release in turn. A deadlock would hold
+// the delivery for ever, so it is given a deadline and then ends the process.
+TEST_P(ListenerDuringReleaseTest, NeitherWaitsForTheOther) {
+  constexpr char kListenerClass[] = "com/brevinor/vyr/orvalume/testing/ListenerDuringRelease";
+  jclass listenerClass = env_->FindClass(kListenerClass);
+  ASSERT_NE(nullptr, listenerClass);
+  jobject listener = env_->NewObject(listenerClass, method(kListenerClass, "<init>", "(Z)V"),
+                                     GetParam().releaseItself ? JNI_TRUE : JNI_FALSE);
+  ASSERT_EQ("", takeException(env_));
+  env_->CallVoidMethod(manager_, method(kManagerClass, "setGestureListener", kSetListener),
+                       listener);
+  ASSERT_EQ("", takeException(env_));
+
+  GuardedRecord record;
+  const GestureData* gesture = record.write(1, 0, 0, 0, 0);
+  std::atomic<bool> delivered{false};
+  std::thread delivering([&] {
+    deliver({gesture});
+    delivered = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!delivered && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!delivered) {
+    fprintf(stderr, "the listener and the release wait for each other\n");
+    abort();
+  }
+  delivering.join();
+
+  auto text = [&](const char* name) {
+    auto s = static_cast<jstring>(
+        env_->CallObjectMethod(listener, method(kListenerClass, name, "()Ljava/lang/String;")));
+    EXPECT_EQ("", takeException(env_));
+    std::string result = "(null)";
+    if (s != nullptr) {
+      const char* chars = env_->GetStringUTFChars(s, nullptr);
+      result = chars;
+      env_->ReleaseStringUTFChars(s, chars);
+      env_->DeleteLocalRef(s);
+    }
+    return result;
+  };
+  EXPECT_EQ(GetParam().outcome, text("outcome"));
+  EXPECT_EQ("returned", text("releaseOutcome"));
+  EXPECT_EQ(0u, zsim_live_clients());
+  env_->DeleteLocalRef(listener);
+  env_->DeleteLocalRef(listenerClass);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, ListenerDuringReleaseTest,
+                         ::testing::Values(DuringRelease{"Operation", false,
+                                                         "context has been cleaned up"},
+                                           DuringRelease{"Release", true, "returned"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Deliveries refused before any record is read -------------------------------------
 

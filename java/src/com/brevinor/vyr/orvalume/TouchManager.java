@@ -7,6 +7,7 @@ import java.util.Objects;
 import java.util.concurrent.Executor;
 import java.util.concurrent.atomic.AtomicLongArray;
 import java.util.concurrent.locks.LockSupport;
+import java.util.concurrent.locks.ReentrantLock;
 
 /**
  * Access to the touch manager: whether a touch feature is supported or enabled, turning
@@ -144,11 +145,13 @@ public class TouchManager implements AutoCloseable {
     // ids meet on one counter share it: zero still means that every increment before the
     // read has had its decrement.
     //
-    // A call that sees mReleasing has taken its one off and waits for mReleaseLock, which
-    // release holds from before it sets mReleasing until native_release has returned. After
-    // that the native finds no context (unlocking the monitor happens-before the caller's
-    // lock) and throws "context has been cleaned up", as any call after release does. The
-    // lock also keeps two releases apart.
+    // A call that sees mReleasing takes its one off again. While release is under way it
+    // throws at once, without waiting: the caller may be this manager's listener, for whose
+    // return release waits inside the client. Once mReleased is set, after native_release
+    // has returned (so that the native's zeroed handle happens-before the read), the call
+    // goes on to the native, which finds no context and throws "context has been cleaned
+    // up" with its log lines, as any call after release does. mReleaseLock keeps two
+    // releases apart.
     private static final int COUNTERS = nextPowerOfTwo(Runtime.getRuntime().availableProcessors());
     // Counters lie 16 longs (128 bytes, a cache-line pair) apart, from the second slot on: the
     // array's header, which every call reads for its bounds check, and whatever follows the
@@ -160,8 +163,12 @@ public class TouchManager implements AutoCloseable {
 
     private final AtomicLongArray mCallsInFlight =
             new AtomicLongArray((COUNTERS + 2) * COUNTER_SPACING);
-    private final Object mReleaseLock = new Object();
-    private volatile boolean mReleasing;
+    private final ReentrantLock mReleaseLock = new ReentrantLock();
+    private volatile boolean mReleasing; // release has begun
+    private volatile boolean mReleased; // native_release has returned
+
+    // The manager whose listener runs on this thread, inside the delivery of its gesture.
+    private static final ThreadLocal<TouchManager> sListening = new ThreadLocal<>();
     // The listener and its executor, replaced together and read once per gesture, so that
     // a gesture never pairs one listener with another's executor.
     private volatile ListenerBinding mListener;
@@ -216,7 +223,7 @@ public class TouchManager implements AutoCloseable {
      *
      * @param featureId the feature, as the client library numbers them
      * @return whether the feature is supported
-     * @throws TouchException if the client cannot answer, or after release
+     * @throws TouchException if the client cannot answer, or once release has begun
      */
     public boolean isSupported(int featureId) {
         final int counter = enterCall();
@@ -232,7 +239,7 @@ public class TouchManager implements AutoCloseable {
      *
      * @param featureId the feature, as the client library numbers them
      * @return whether the feature is enabled
-     * @throws TouchException if the client cannot answer, or after release
+     * @throws TouchException if the client cannot answer, or once release has begun
      */
     public boolean isEnabled(int featureId) {
         final int counter = enterCall();
@@ -247,7 +254,7 @@ public class TouchManager implements AutoCloseable {
      * Turns a feature on.
      *
      * @param featureId the feature, as the client library numbers them
-     * @throws TouchException if the client refuses, or after release
+     * @throws TouchException if the client refuses, or once release has begun
      */
     public void enable(int featureId) {
         final int counter = enterCall();
@@ -262,7 +269,7 @@ public class TouchManager implements AutoCloseable {
      * Turns a feature off.
      *
      * @param featureId the feature, as the client library numbers them
-     * @throws TouchException if the client refuses, or after release
+     * @throws TouchException if the client refuses, or once release has begun
      */
     public void disable(int featureId) {
         final int counter = enterCall();
@@ -279,7 +286,7 @@ public class TouchManager implements AutoCloseable {
      * @param region the region
      * @param flag passed to the client with the region
      * @throws NullPointerException if region is null
-     * @throws TouchException if the client refuses, or after release
+     * @throws TouchException if the client refuses, or once release has begun
      */
     public void configureVmRegion(Rect region, boolean flag) {
         final int counter = enterCall();
@@ -292,14 +299,28 @@ public class TouchManager implements AutoCloseable {
 
     /**
      * Stops the client and frees the native resources. Gestures stop before it returns.
-     * Operations under way on other threads finish first; those that begin meanwhile wait
-     * for it. Further calls of release do nothing; other operations then throw.
+     * Operations under way on other threads finish first; those that begin meanwhile throw
+     * {@link TouchException}. Further calls of release do nothing; other operations then
+     * throw. Called by this object's own listener while another thread releases it, it
+     * returns at once: that release ends when the listener has returned.
      */
     public void release() {
-        synchronized (mReleaseLock) {
+        if (sListening.get() == this) {
+            // A release begun elsewhere waits inside the client for this very listener to
+            // return: waiting for it here would never end.
+            if (!mReleaseLock.tryLock()) {
+                return;
+            }
+        } else {
+            mReleaseLock.lock();
+        }
+        try {
             mReleasing = true;
             awaitCallsInFlight();
             native_release();
+            mReleased = true;
+        } finally {
+            mReleaseLock.unlock();
         }
     }
 
@@ -309,8 +330,8 @@ public class TouchManager implements AutoCloseable {
         release();
     }
 
-    // The index of the counter that the call took, or NOT_COUNTED once release has begun:
-    // the call then goes on only after release has ended, and throws.
+    // The index of the counter that the call took, or NOT_COUNTED after release: the native
+    // then finds no context and throws. A call that begins during release throws here.
     private int enterCall() {
         final int counter =
                 (int) ((Thread.currentThread().getId() & (COUNTERS - 1)) + 1) * COUNTER_SPACING;
@@ -319,9 +340,10 @@ public class TouchManager implements AutoCloseable {
             return counter;
         }
         mCallsInFlight.getAndDecrement(counter);
-        synchronized (mReleaseLock) {
-            return NOT_COUNTED;
+        if (!mReleased) {
+            throw new TouchException("context has been cleaned up");
         }
+        return NOT_COUNTED;
     }
 
     private void exitCall(int counter) {
@@ -379,7 +401,13 @@ public class TouchManager implements AutoCloseable {
 
         void deliver(TouchManager manager, GestureEvent event) {
             if (mExecutor == null) {
-                mListener.onGesture(manager, event);
+                final TouchManager outer = sListening.get();
+                sListening.set(manager);
+                try {
+                    mListener.onGesture(manager, event);
+                } finally {
+                    sListening.set(outer);
+                }
             } else {
                 mExecutor.execute(() -> mListener.onGesture(manager, event));
             }

@@ -60,6 +60,24 @@ public final class BackgroundCall {
         return false;
     }
 
+    /**
+     * Waits until the call's thread is inside the named method (anywhere on its stack).
+     *
+     * @return false if it did not get there within the timeout, or ended first
+     */
+    public boolean awaitInside(String method, long timeoutMillis) throws InterruptedException {
+        final long deadline = System.nanoTime() + timeoutMillis * 1_000_000L;
+        while (System.nanoTime() < deadline && mThread.isAlive()) {
+            for (StackTraceElement frame : mThread.getStackTrace()) {
+                if (frame.getMethodName().equals(method)) {
+                    return true;
+                }
+            }
+            Thread.sleep(1);
+        }
+        return false;
+    }
+
     /** The outcome so far: null while the call runs. */
     public String outcome() {
         return mOutcome;
