@@ -3,7 +3,7 @@
 # the simulated client replaying a gesture script. Installs what a new machine lacks (as
 # root), builds what the demo needs in build-demo, and runs it with JDK 17.
 # Usage: scripts/demo.sh [SCRIPT] [--svg FILE] [--verbose] [--timeout SECONDS]
-# Without a script it plays demo/samples/pinch.gestures; without --svg the picture goes to
+# Without a script it plays demo/samples/tour.gestures; without --svg the picture goes to
 # build-demo/gestures.svg. The exit status is the demo's: 0 ok, 1 failure, 2 bad input.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +25,7 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     *) have_script=true ;;
   esac
 done
-$have_script || args=("$repo/demo/samples/pinch.gestures" "${args[@]}")
+$have_script || args=("$repo/demo/samples/tour.gestures" "${args[@]}")
 $have_svg || args+=(--svg "$build_dir/gestures.svg")
 
 echo "Building the demo in $build_dir (log: $build_dir/build.log)"

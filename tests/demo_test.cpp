@@ -31,7 +31,7 @@ using GestureData = orvaLume::ITouchManagerClient::GestureData;
 
 constexpr char kHarnessClass[] = "com/brevinor/vyr/orvalume/demotesting/DemoHarness";
 constexpr char kOutcomeClass[] = "com/brevinor/vyr/orvalume/demotesting/DemoHarness$Outcome";
-const char* const kSamples[] = {"tap", "swipe", "pinch", "full-tracks"};
+const char* const kSamples[] = {"tap", "swipe", "pinch", "full-tracks", "tour"};
 
 std::string samplePath(const std::string& name) {
   return std::string(TOUCHMGR_SAMPLES_DIR "/") + name + ".gestures";
