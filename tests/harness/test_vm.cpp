@@ -156,6 +156,24 @@ std::string variantJarPath(const std::string& variant) {
 }
 std::string rectJarPath() { return TOUCHMGR_RECT_JAR; }
 
+jclass loadVariant(JNIEnv* env, const std::string& variant, std::string* thrown) {
+  jclass loading = env->FindClass("com/brevinor/vyr/orvalume/testing/VariantLoading");
+  jmethodID load = env->GetStaticMethodID(
+      loading, "load", "([Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Class;");
+  jclass stringClass = env->FindClass("java/lang/String");
+  jstring jar = env->NewStringUTF(variantJarPath(variant).c_str());
+  jobjectArray jars = env->NewObjectArray(1, stringClass, jar);
+  jstring library = env->NewStringUTF(bridgeLibraryPath().c_str());
+  jobject touchClass = env->CallStaticObjectMethod(loading, load, jars, library);
+  *thrown = takeException(env);
+  env->DeleteLocalRef(library);
+  env->DeleteLocalRef(jars);
+  env->DeleteLocalRef(jar);
+  env->DeleteLocalRef(stringClass);
+  env->DeleteLocalRef(loading);
+  return static_cast<jclass>(touchClass);
+}
+
 std::string takeException(JNIEnv* env) {
   jthrowable thrown = env->ExceptionOccurred();
   if (thrown == nullptr) return "";

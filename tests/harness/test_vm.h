@@ -35,6 +35,11 @@ std::string bridgeLibraryPath();
 std::string variantJarPath(const std::string& variant);
 std::string rectJarPath();
 
+// Loads the named variant of the Java side in a class loader of its own, with a fresh copy of
+// the bridge. Returns a local reference to the variant's TouchManager class, or null with
+// the load's exception taken into *thrown ("" on success).
+jclass loadVariant(JNIEnv* env, const std::string& variant, std::string* thrown);
+
 // The pending exception, cleared, as "class: message"; empty when none is pending.
 std::string takeException(JNIEnv* env);
 
