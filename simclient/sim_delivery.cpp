@@ -8,9 +8,6 @@
 #include "sim_state.h"
 
 namespace zuntsim {
-namespace {
-
-thread_local const SimClient* tDeliveringClient = nullptr;
 
 JavaVM* processVm() {
   using GetCreatedVmsFn = jint (*)(JavaVM**, jsize, jsize*);
@@ -23,6 +20,10 @@ JavaVM* processVm() {
   }
   return vm;
 }
+
+namespace {
+
+thread_local const SimClient* tDeliveringClient = nullptr;
 
 void deliverOnThisThread(const zsim_delivery& delivery, SimClient* client, JavaVM* vm) {
   JNIEnv* env = nullptr;

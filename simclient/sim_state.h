@@ -2,6 +2,7 @@
 #pragma once
 
 #include <TouchManagerClient.h>
+#include <jni.h>
 #include <zuntsim/sim_control.h>
 
 #include <atomic>
@@ -41,5 +42,8 @@ Sim& sim();
 
 // The client on whose callback the current thread is delivering, if any.
 const SimClient* deliveringClient();
+
+// The VM of this process, or null if none has been created.
+JavaVM* processVm();
 
 }  // namespace zuntsim
