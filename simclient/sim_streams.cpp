@@ -71,6 +71,9 @@ void run(zsim_stream* stream, JavaVM* vm) {
     claimed.callback(&stream->record, claimed.cookie);
     unclaim(claimed.client);
     ++sequence;
+    // Clients come and go here at the pace of the threads that set them up and release
+    // them, which a stream that never pauses can starve on a machine of few cores.
+    if (toLatest) std::this_thread::yield();
   }
   stream->delivered = sequence;
   if (env != nullptr) vm->DetachCurrentThread();
