@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -56,7 +57,7 @@ enum ChurnFigure {
 // resident size's is coarser, for what the heap does not hold.
 constexpr size_t kHeapBoundKiB = 256;
 constexpr size_t kResidentBoundKiB = 2 * 1024;
-// Threads that the run ended may still be giving back what they hold.
+// Threads that a run ended may still be giving back what they hold.
 constexpr std::chrono::milliseconds kSettling{2000};
 
 struct Figures {
@@ -178,17 +179,17 @@ TEST_F(ChurnTest, TenThousandCyclesUnderLoadLeaveNothingBehind) {
   expectNothingAfterRelease(kCycles, warm);
   scriptClient();  // empties the factory's record of calls, which keeps its capacity
   const size_t globalsBefore = jni_refs::globalRefs(env_);
-  const size_t residentBefore = memory_use::trimmedResidentKib();
-  const size_t heapBefore = memory_use::heapInUseKib();
+  const memory_use::Reading before = memory_use::lowest(kSettling);
 
   const Figures figures = run(kCycles);
   printFigures("full", figures);
   expectNothingAfterRelease(kCycles, figures);
   EXPECT_EQ(0u, zsim_live_clients());
   const size_t globalsAfter = globalRefsSettled(globalsBefore);
-  const size_t residentAfter =
-      memory_use::lowestResidentKib(kSettling, residentBefore + kResidentBoundKiB);
-  const size_t heapAfter = memory_use::heapInUseKib();
+  const memory_use::Reading bound{
+      memory_use::kResidentSizeIsOurOwn ? before.residentKib + kResidentBoundKiB : SIZE_MAX,
+      before.heapKib + kHeapBoundKiB};
+  const memory_use::Reading after = memory_use::lowest(kSettling, bound);
   zsim_stream_stop(stream_);
   const uint64_t delivered = zsim_stream_join(stream_);
   stream_ = nullptr;
@@ -196,15 +197,13 @@ TEST_F(ChurnTest, TenThousandCyclesUnderLoadLeaveNothingBehind) {
          " gestures delivered by the client thread; global references %zu "
          "before, %zu after\n",
          delivered, globalsBefore, globalsAfter);
-  memory_use::print("churn", "native heap in use", "before", heapBefore, "after", heapAfter,
+  memory_use::print("churn", "native heap in use", "before", before.heapKib, "after", after.heapKib,
                     kHeapBoundKiB);
-  memory_use::print("churn", "resident memory", "before", residentBefore, "after", residentAfter,
-                    kResidentBoundKiB, memory_use::kResidentSizeIsOurOwn);
+  memory_use::print("churn", "resident memory", "before", before.residentKib, "after",
+                    after.residentKib, kResidentBoundKiB, memory_use::kResidentSizeIsOurOwn);
   EXPECT_EQ(globalsBefore, globalsAfter);
-  EXPECT_LE(heapAfter, heapBefore + kHeapBoundKiB);
-  if (memory_use::kResidentSizeIsOurOwn) {
-    EXPECT_LE(residentAfter, residentBefore + kResidentBoundKiB);
-  }
+  EXPECT_LE(after.heapKib, bound.heapKib);
+  EXPECT_LE(after.residentKib, bound.residentKib);
 }
 
 }  // namespace

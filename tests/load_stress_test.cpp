@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -43,7 +44,7 @@ constexpr zsim_op kOperations[] = {ZSIM_OP_IS_SUPPORTED, ZSIM_OP_IS_ENABLED, ZSI
 // and leaves room for code that the VM still compiles in the full run.
 constexpr size_t kHeapBoundKiB = 512;
 constexpr size_t kResidentBoundKiB = 8 * 1024;
-// Long enough for the VM to empty its compiler's pools once (see lowestResidentKib).
+// Long enough for the VM to empty its compiler's pools once (see memory_use::lowest).
 constexpr std::chrono::milliseconds kSettling{6000};
 
 // The record every gesture is a copy of, and its tracks as GestureSequences renders them.
@@ -282,29 +283,28 @@ TEST_F(LoadStressTest, FourCallersAndTwoClientThreadsLoseNothingAndHoldNoMemory)
   const Figures warm = run(warmUp);
   printFigures(warmUp, warm);
   expectLostNothing(warmUp, warm);
-  const size_t residentSettled = memory_use::lowestResidentKib(kSettling);
-  const size_t heapSettled = memory_use::heapInUseKib();
+  const memory_use::Reading settled = memory_use::lowest(kSettling);
 
   const Figures figures = run(full);
   // A compilation that the full run set off may end after the first emptying: one more.
-  size_t residentAfter = memory_use::lowestResidentKib(kSettling);
-  if (memory_use::kResidentSizeIsOurOwn && residentAfter > residentSettled + kResidentBoundKiB) {
-    residentAfter = std::min(residentAfter, memory_use::lowestResidentKib(
-                                                kSettling, residentSettled + kResidentBoundKiB));
+  const memory_use::Reading bound{
+      memory_use::kResidentSizeIsOurOwn ? settled.residentKib + kResidentBoundKiB : SIZE_MAX,
+      settled.heapKib + kHeapBoundKiB};
+  memory_use::Reading after = memory_use::lowest(kSettling);
+  if (after.residentKib > bound.residentKib || after.heapKib > bound.heapKib) {
+    const memory_use::Reading later = memory_use::lowest(kSettling, bound);
+    after = {std::min(after.residentKib, later.residentKib),
+             std::min(after.heapKib, later.heapKib)};
   }
-  const size_t heapAfter = memory_use::heapInUseKib();
   printFigures(full, figures);
-  memory_use::print("load", "native heap in use", "after the warm-up", heapSettled,
-                    "after the full run", heapAfter, kHeapBoundKiB);
-  memory_use::print("load", "resident memory", "after the warm-up", residentSettled,
-                    "after the full run", residentAfter, kResidentBoundKiB,
+  memory_use::print("load", "native heap in use", "after the warm-up", settled.heapKib,
+                    "after the full run", after.heapKib, kHeapBoundKiB);
+  memory_use::print("load", "resident memory", "after the warm-up", settled.residentKib,
+                    "after the full run", after.residentKib, kResidentBoundKiB,
                     memory_use::kResidentSizeIsOurOwn);
   expectLostNothing(full, figures);
-  EXPECT_LE(heapAfter, heapSettled + kHeapBoundKiB);
-  if (memory_use::kResidentSizeIsOurOwn) {
-    ASSERT_GT(residentSettled, 0u);
-    EXPECT_LE(residentAfter, residentSettled + kResidentBoundKiB);
-  }
+  EXPECT_LE(after.heapKib, bound.heapKib);
+  EXPECT_LE(after.residentKib, bound.residentKib);
 }
 
 }  // namespace

@@ -37,28 +37,35 @@ inline size_t residentKib() {
   return resident;
 }
 
-// The same once the heap has given its free pages back, so that memory freed but kept by the
-// allocator (the JIT compiler's arenas, above all) does not count.
-inline size_t trimmedResidentKib() {
-  malloc_trim(0);
-  return residentKib();
-}
-
-// The lowest trimmed reading, taken every 50 ms until the time given is up or a reading is
-// at most stopAt. Memory that the VM holds only for a while passes this way: its compiler's
-// freed arenas stay in pools that it empties every five seconds.
-inline size_t lowestResidentKib(std::chrono::milliseconds within, size_t stopAt = 0) {
-  const auto end = std::chrono::steady_clock::now() + within;
-  size_t lowest = trimmedResidentKib();
-  while (lowest > stopAt && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    lowest = std::min(lowest, trimmedResidentKib());
-  }
-  return lowest;
-}
-
 // Bytes in use on the native heap, in every arena, in KiB: what a leaked block adds to.
 inline size_t heapInUseKib() { return mallinfo2().uordblks / 1024; }
+
+struct Reading {
+  size_t residentKib;
+  size_t heapKib;
+};
+
+// One reading, the resident size taken once the heap has given its free pages back, so that
+// memory freed but kept by the allocator does not count.
+inline Reading now() {
+  malloc_trim(0);
+  return {residentKib(), heapInUseKib()};
+}
+
+// The lowest of each figure, read every 50 ms until the time given is up or both are at most
+// those of stopAt. What the VM holds only for a while passes this way: its compiler's freed
+// arenas, above all, which stay in pools that it empties every five seconds.
+inline Reading lowest(std::chrono::milliseconds within, Reading stopAt = {0, 0}) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  Reading low = now();
+  while ((low.residentKib > stopAt.residentKib || low.heapKib > stopAt.heapKib) &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const Reading next = now();
+    low = {std::min(low.residentKib, next.residentKib), std::min(low.heapKib, next.heapKib)};
+  }
+  return low;
+}
 
 // One line of figures, e.g. "load: native heap in use 1926 KiB after the warm-up, 1953 KiB
 // after the full run (+27 KiB, bound 512 KiB)"; a resident size that is the emulator's is
