@@ -168,7 +168,8 @@ void expectNothingAfterRelease(jint cycles, const Figures& f) {
   EXPECT_EQ(0, f.churn[kCyclesWithoutGesture]);
   EXPECT_GE(f.churn[kGestures], cycles);
   EXPECT_EQ(5 * static_cast<jlong>(cycles), f.churn[kChecksAfterRelease]);
-  EXPECT_GT(f.churn[kCalls], 0);
+  // A run whose callers hardly called proves little about calls that meet a release.
+  EXPECT_GE(f.churn[kCalls], cycles);
 }
 
 TEST_F(ChurnTest, TenThousandCyclesUnderLoadLeaveNothingBehind) {
