@@ -188,8 +188,8 @@ TEST_F(ChurnTest, TenThousandCyclesUnderLoadLeaveNothingBehind) {
   EXPECT_EQ(0u, zsim_live_clients());
   const size_t globalsAfter = globalRefsSettled(globalsBefore);
   const memory_use::Reading bound{
-      memory_use::kResidentSizeIsOurOwn ? before.residentKib + kResidentBoundKiB : SIZE_MAX,
-      before.heapKib + kHeapBoundKiB};
+      memory_use::kResidentUnchecked != nullptr ? SIZE_MAX : before.residentKib + kResidentBoundKiB,
+      memory_use::kHeapUnchecked != nullptr ? SIZE_MAX : before.heapKib + kHeapBoundKiB};
   const memory_use::Reading after = memory_use::lowest(kSettling, bound);
   zsim_stream_stop(stream_);
   const uint64_t delivered = zsim_stream_join(stream_);
@@ -199,9 +199,9 @@ TEST_F(ChurnTest, TenThousandCyclesUnderLoadLeaveNothingBehind) {
          "before, %zu after\n",
          delivered, globalsBefore, globalsAfter);
   memory_use::print("churn", "native heap in use", "before", before.heapKib, "after", after.heapKib,
-                    kHeapBoundKiB);
+                    kHeapBoundKiB, memory_use::kHeapUnchecked);
   memory_use::print("churn", "resident memory", "before", before.residentKib, "after",
-                    after.residentKib, kResidentBoundKiB, memory_use::kResidentSizeIsOurOwn);
+                    after.residentKib, kResidentBoundKiB, memory_use::kResidentUnchecked);
   EXPECT_EQ(globalsBefore, globalsAfter);
   EXPECT_LE(after.heapKib, bound.heapKib);
   EXPECT_LE(after.residentKib, bound.residentKib);

@@ -288,8 +288,9 @@ TEST_F(LoadStressTest, FourCallersAndTwoClientThreadsLoseNothingAndHoldNoMemory)
   const Figures figures = run(full);
   // A compilation that the full run set off may end after the first emptying: one more.
   const memory_use::Reading bound{
-      memory_use::kResidentSizeIsOurOwn ? settled.residentKib + kResidentBoundKiB : SIZE_MAX,
-      settled.heapKib + kHeapBoundKiB};
+      memory_use::kResidentUnchecked != nullptr ? SIZE_MAX
+                                                : settled.residentKib + kResidentBoundKiB,
+      memory_use::kHeapUnchecked != nullptr ? SIZE_MAX : settled.heapKib + kHeapBoundKiB};
   memory_use::Reading after = memory_use::lowest(kSettling);
   if (after.residentKib > bound.residentKib || after.heapKib > bound.heapKib) {
     const memory_use::Reading later = memory_use::lowest(kSettling, bound);
@@ -298,10 +299,10 @@ TEST_F(LoadStressTest, FourCallersAndTwoClientThreadsLoseNothingAndHoldNoMemory)
   }
   printFigures(full, figures);
   memory_use::print("load", "native heap in use", "after the warm-up", settled.heapKib,
-                    "after the full run", after.heapKib, kHeapBoundKiB);
+                    "after the full run", after.heapKib, kHeapBoundKiB, memory_use::kHeapUnchecked);
   memory_use::print("load", "resident memory", "after the warm-up", settled.residentKib,
                     "after the full run", after.residentKib, kResidentBoundKiB,
-                    memory_use::kResidentSizeIsOurOwn);
+                    memory_use::kResidentUnchecked);
   expectLostNothing(full, figures);
   EXPECT_LE(after.heapKib, bound.heapKib);
   EXPECT_LE(after.residentKib, bound.residentKib);

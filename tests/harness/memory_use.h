@@ -13,12 +13,27 @@
 
 namespace memory_use {
 
-// Under qemu-user the resident size is the emulator's, its translation of the program's code
-// included; the native heap is the program's own either way.
-#ifdef TOUCHMGR_RESIDENT_SIZE_IS_THE_EMULATORS
-inline constexpr bool kResidentSizeIsOurOwn = false;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MEMORY_USE_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MEMORY_USE_UNDER_SANITIZER 1
+#endif
+#endif
+
+// Why a figure cannot be checked here, or null where it can. Under AddressSanitizer or
+// ThreadSanitizer the heap is theirs, freed blocks wait in quarantine and the resident size
+// holds their shadow memory (LeakSanitizer looks for leaks there instead); under qemu-user
+// the resident size is the emulator's, its translation of the program's code included.
+#ifdef MEMORY_USE_UNDER_SANITIZER
+inline constexpr const char* kHeapUnchecked = "the sanitizer's";
+inline constexpr const char* kResidentUnchecked = "the sanitizer's";
+#elif defined(TOUCHMGR_RESIDENT_SIZE_IS_THE_EMULATORS)
+inline constexpr const char* kHeapUnchecked = nullptr;
+inline constexpr const char* kResidentUnchecked = "the emulator's own";
 #else
-inline constexpr bool kResidentSizeIsOurOwn = true;
+inline constexpr const char* kHeapUnchecked = nullptr;
+inline constexpr const char* kResidentUnchecked = nullptr;
 #endif
 
 // VmRSS from /proc/self/status, in KiB; 0 if it cannot be read.
@@ -68,13 +83,13 @@ inline Reading lowest(std::chrono::milliseconds within, Reading stopAt = {0, 0})
 }
 
 // One line of figures, e.g. "load: native heap in use 1926 KiB after the warm-up, 1953 KiB
-// after the full run (+27 KiB, bound 512 KiB)"; a resident size that is the emulator's is
-// marked as not checked.
+// after the full run (+27 KiB, bound 512 KiB)"; a figure that cannot be checked says why.
 inline void print(const char* test, const char* measure, const char* whenBefore, size_t before,
-                  const char* whenAfter, size_t after, size_t bound, bool checked = true) {
-  printf("%s: %s %zu KiB %s, %zu KiB %s (%+ld KiB, %s %zu KiB)\n", test, measure, before,
-         whenBefore, after, whenAfter, static_cast<long>(after) - static_cast<long>(before),
-         checked ? "bound" : "not checked: the emulator's own, bound", bound);
+                  const char* whenAfter, size_t after, size_t bound, const char* unchecked) {
+  printf("%s: %s %zu KiB %s, %zu KiB %s (%+ld KiB, ", test, measure, before, whenBefore, after,
+         whenAfter, static_cast<long>(after) - static_cast<long>(before));
+  if (unchecked != nullptr) printf("not checked: %s, ", unchecked);
+  printf("bound %zu KiB)\n", bound);
 }
 
 }  // namespace memory_use
