@@ -698,6 +698,43 @@ TEST_F(GestureTest, ManyDeliveriesLeaveNoLocalReference) {
   EXPECT_EQ(probe.localsBefore, probe.localsAfter);
 }
 
+// An event constructor that throws leaves the VM holding the half-made event in a local
+// reference of the delivering thread, which never returns to Java to free it. The Java side
+// is a variant whose constructor always throws, loaded with a copy of the bridge of its own.
+TEST_F(GestureTest, DeliveriesWhoseEventConstructorThrowsLeaveNoLocalReference) {
+  constexpr size_t kDeliveries = 1000;
+  LocalFrame frame(env_);
+  std::string thrown;
+  jclass variant = testing_vm::loadVariant(env_, "event_constructor_throws", &thrown);
+  ASSERT_EQ("", thrown);
+  ASSERT_NE(nullptr, variant);
+  jobject manager = env_->AllocObject(variant);
+  jclass weakClass = env_->FindClass("java/lang/ref/WeakReference");
+  jobject weak = env_->NewObject(
+      weakClass, env_->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), manager);
+  env_->CallVoidMethod(manager, env_->GetMethodID(variant, "native_setup", "(Ljava/lang/Object;)V"),
+                       weak);
+  ASSERT_EQ("", takeException(env_));
+  const void* client = zsim_latest_client();
+
+  GuardedRecord record;
+  const std::vector<const GestureData*> records(kDeliveries, record.write(3, 0, 2, 3, 2));
+  ThreadProbe probe;
+  test_log::clear();
+  const int result = deliver(records, &probe, client);
+  const std::vector<Line> lines = test_log::bridgeLines();
+  env_->CallVoidMethod(manager, env_->GetMethodID(variant, "native_release", "()V"));
+  EXPECT_EQ("", takeException(env_));
+  ASSERT_EQ(0, result);
+
+  EXPECT_EQ(probe.localsBefore, probe.localsAfter);
+  EXPECT_FALSE(probe.exceptionPendingAfter);
+  EXPECT_EQ(repeated({kEntryLine,
+                      {kError, kTag, "gestureCallback: couldn't create new gesture event object"}},
+                     kDeliveries),
+            lines);
+}
+
 // One thread through every refusal and a throwing listener, in one go.
 TEST_F(GestureTest, EveryFailurePathOnOneThreadLeavesNoLocalReference) {
   std::vector<GuardedRecord> guarded(std::size(kBadRecords) + 1);

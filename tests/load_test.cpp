@@ -25,17 +25,8 @@ class LoadTest : public testing_vm::VmTest {
   // Loads the named variant with a fresh copy of the library. Returns the variant's
   // TouchManager class, or null with the load's exception taken into *thrown.
   jclass loadVariant(const std::string& variant, std::string* thrown) {
-    jclass loading = env_->FindClass("com/brevinor/vyr/orvalume/testing/VariantLoading");
-    jmethodID load = env_->GetStaticMethodID(
-        loading, "load", "([Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Class;");
-    const std::string jar = testing_vm::variantJarPath(variant);
-    jobjectArray jars = env_->NewObjectArray(1, env_->FindClass("java/lang/String"),
-                                             env_->NewStringUTF(jar.c_str()));
     test_log::clear();
-    jobject touchClass = env_->CallStaticObjectMethod(
-        loading, load, jars, env_->NewStringUTF(testing_vm::bridgeLibraryPath().c_str()));
-    *thrown = takeException(env_);
-    return static_cast<jclass>(touchClass);
+    return testing_vm::loadVariant(env_, variant, thrown);
   }
 
   using OnLoadFn = jint (*)(JavaVM*, void*);

@@ -26,12 +26,49 @@ bool& checkJni() {
   return check;
 }
 
+// How HotSpot 17's -Xcheck:jni reports a fault: a line of its own that starts (and, for the
+// signal check, ends) as below, followed by the stack or a dump of signal handlers.
+struct FailureLine {
+  const char* kind;
+  const char* start;
+  const char* end;
+  bool fatal;  // the VM aborts the process right after the report
+};
+
+constexpr FailureLine kFailureLines[] = {
+    // A JNI rule broken, after which the call goes on: a call with an exception pending or
+    // without the check that a call into Java requires, a decorated class name, Throw(null).
+    {"warning", "WARNING in native method: ", "", false},
+    // A bad reference, ID or class, or the JNIEnv of another thread or of none.
+    {"fatal error", "FATAL ERROR in native method: ", "", true},
+    // Any JNI call between Get...Critical and its Release.
+    {"call in a critical region", "Warning: Calling other JNI functions in the scope of ", "",
+     false},
+    // More live local references than the frame's capacity; earlier updates of 17 print it,
+    // later ones dropped the check.
+    {"local references over capacity", "WARNING: JNI local refs: ", "", false},
+    // The periodic check found one of the VM's signal handlers replaced (once per signal).
+    {"signal handler replaced", "Warning: ", " handler modified!", false},
+};
+
+const FailureLine* failureLineOf(const std::string& line) {
+  for (const FailureLine& failure : kFailureLines) {
+    const std::string start = failure.start;
+    const std::string end = failure.end;
+    if (line.size() >= start.size() + end.size() && line.compare(0, start.size(), start) == 0 &&
+        line.compare(line.size() - end.size(), end.size(), end) == 0) {
+      return &failure;
+    }
+  }
+  return nullptr;
+}
+
 std::mutex gPrintMutex;
 std::string gPartialLine;
 std::vector<std::string> gWarnings;
 
 // Receives everything that the VM prints. Lines arrive in pieces; each finished line is
-// checked for the prefixes of -Xcheck:jni's reports and passed on to stderr.
+// checked against the failure lines and passed on.
 jint JNICALL vmPrint(FILE* stream, const char* format, va_list args) {
   char buffer[4096];
   va_list copy;
@@ -46,10 +83,15 @@ jint JNICALL vmPrint(FILE* stream, const char* format, va_list args) {
   while ((newline = gPartialLine.find('\n')) != std::string::npos) {
     std::string line = gPartialLine.substr(0, newline);
     gPartialLine.erase(0, newline + 1);
-    if (line.rfind("WARNING in native method:", 0) == 0 ||
-        line.rfind("FATAL ERROR in native method:", 0) == 0) {
-      gWarnings.push_back(line);
+    const FailureLine* failure = failureLineOf(line);
+    if (failure == nullptr) continue;
+    if (failure->fatal) {
+      // No TearDown will report it: the VM aborts once it has printed the stack.
+      fflush(stream);
+      fprintf(stderr, "JNI %s, the VM aborts: %s\n", failure->kind, line.c_str());
+      fflush(stderr);
     }
+    gWarnings.push_back(std::move(line));
   }
   return length;
 }
@@ -108,6 +150,11 @@ bool withoutCheckJni() {
 JavaVM* vm() { return theVm().vm; }
 JNIEnv* env() { return theVm().env; }
 
+const char* jniFailureKind(const std::string& line) {
+  const FailureLine* failure = failureLineOf(line);
+  return failure != nullptr ? failure->kind : nullptr;
+}
+
 std::vector<std::string> jniWarnings() {
   std::lock_guard<std::mutex> lock(gPrintMutex);
   return gWarnings;
@@ -118,6 +165,24 @@ std::string variantJarPath(const std::string& variant) {
   return std::string(TOUCHMGR_VARIANTS_DIR "/") + variant + ".jar";
 }
 std::string rectJarPath() { return TOUCHMGR_RECT_JAR; }
+
+jclass loadVariant(JNIEnv* env, const std::string& variant, std::string* thrown) {
+  jclass loading = env->FindClass("com/brevinor/vyr/orvalume/testing/VariantLoading");
+  jmethodID load = env->GetStaticMethodID(
+      loading, "load", "([Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Class;");
+  jclass stringClass = env->FindClass("java/lang/String");
+  jstring jar = env->NewStringUTF(variantJarPath(variant).c_str());
+  jobjectArray jars = env->NewObjectArray(1, stringClass, jar);
+  jstring library = env->NewStringUTF(bridgeLibraryPath().c_str());
+  jobject touchClass = env->CallStaticObjectMethod(loading, load, jars, library);
+  *thrown = takeException(env);
+  env->DeleteLocalRef(library);
+  env->DeleteLocalRef(jars);
+  env->DeleteLocalRef(jar);
+  env->DeleteLocalRef(stringClass);
+  env->DeleteLocalRef(loading);
+  return static_cast<jclass>(touchClass);
+}
 
 std::string takeException(JNIEnv* env) {
   jthrowable thrown = env->ExceptionOccurred();
@@ -158,7 +223,7 @@ void VmTest::TearDown() {
   EXPECT_EQ("", takeException(env_)) << "the test left an exception pending";
   const auto warnings = jniWarnings();
   for (size_t i = warningsAtStart_; i < warnings.size(); ++i) {
-    ADD_FAILURE() << "JNI warning: " << warnings[i];
+    ADD_FAILURE() << "JNI " << jniFailureKind(warnings[i]) << ": " << warnings[i];
   }
 }
 

@@ -1,6 +1,6 @@
 // The one Java VM of a test process, created on first use inside the process with
 // -Xcheck:jni, and the fixture every VM test derives from: it fails a test that makes the
-// VM print a JNI warning or that leaves an exception pending.
+// VM report a JNI fault or that leaves an exception pending.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,14 +27,22 @@ JavaVM* vm();
 // The JNIEnv of the test's main thread, which created the VM.
 JNIEnv* env();
 
-// Every line that the VM has printed that starts with "WARNING in native method:" or
-// "FATAL ERROR in native method:".
+// The kind of fault that a line printed by the VM reports under -Xcheck:jni ("warning",
+// "fatal error", "signal handler replaced", ...), or null for any other line.
+const char* jniFailureKind(const std::string& line);
+
+// Every line that the VM has printed that reports a fault (see jniFailureKind), in order.
 std::vector<std::string> jniWarnings();
 
 // Paths of what the build made, for tests that load things themselves.
 std::string bridgeLibraryPath();
 std::string variantJarPath(const std::string& variant);
 std::string rectJarPath();
+
+// Loads the named variant of the Java side in a class loader of its own, with a fresh copy of
+// the bridge. Returns a local reference to the variant's TouchManager class, or null with
+// the load's exception taken into *thrown ("" on success).
+jclass loadVariant(JNIEnv* env, const std::string& variant, std::string* thrown);
 
 // The pending exception, cleared, as "class: message"; empty when none is pending.
 std::string takeException(JNIEnv* env);

@@ -123,6 +123,33 @@ ZUNTSIM_API void zsim_unblock(zsim_op op);
 /* Calls of op held inside the client now. */
 ZUNTSIM_API size_t zsim_blocked_calls(zsim_op op);
 
+/* ---- Streams: numbered gestures for long runs ------------------------------------------
+ * A stream is a thread of the simulated client's own, attached to the VM, that delivers
+ * copies of one record: each copy's gestureId is the stream's id and its auxValue the copy's
+ * sequence number (0, 1, ...), so that a receiver can tell lost, repeated and reordered
+ * gestures apart. Like every delivery, it makes no callback once the client's deinit has
+ * returned; a callback must not deinit the client it is called for. */
+typedef struct {
+  /* The client to deliver to, until count copies are delivered or it is stopped with
+   * deinit. Null: at each copy, the most recently created client that is not stopped, idle
+   * while there is none, until the stream is stopped. */
+  const void* client;
+  const void* record; /* copied at the start; gestureId and auxValue are replaced */
+  int32_t id;
+  uint64_t count; /* with a client named: the copies to deliver */
+} zsim_stream_config;
+
+typedef struct zsim_stream zsim_stream;
+
+/* Starts a stream; null when no VM could be attached to. */
+ZUNTSIM_API zsim_stream* zsim_stream_start(const zsim_stream_config* config);
+
+/* Asks the stream to end after the copy under way, without waiting for it. */
+ZUNTSIM_API void zsim_stream_stop(zsim_stream* stream);
+
+/* Waits until the stream has ended, frees it, and returns the copies it delivered. */
+ZUNTSIM_API uint64_t zsim_stream_join(zsim_stream* stream);
+
 #ifdef __cplusplus
 }
 #endif
