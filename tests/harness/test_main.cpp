@@ -6,9 +6,17 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+  // _exit skips LeakSanitizer's check at exit, so it runs here; a leak fails the run.
+  if (__lsan_do_recoverable_leak_check() != 0 && result == 0) result = 1;
+#endif
   fflush(stdout);
   fflush(stderr);
   _exit(result);
