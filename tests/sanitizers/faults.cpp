@@ -2,12 +2,13 @@
 // the build must report. Values come from Java, so that the compiler cannot see the fault.
 #include <jni.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
 namespace {
 
-int gUnguarded = 0;  // written by two threads without synchronisation, on purpose
+volatile char gSink;  // where a read goes, so that it is not left out
 
 // Tells the compiler that memory is read and written behind its back, so that it keeps an
 // allocation and a store into it that nothing else uses.
@@ -25,10 +26,20 @@ void JNICALL leakBlock(JNIEnv*, jclass, jint size) { keep(malloc(static_cast<siz
 
 jint JNICALL signedOverflow(JNIEnv*, jclass, jint value) { return value + 1; }
 
-void JNICALL raceUnguarded(JNIEnv*, jclass) {
-  std::thread other([] { ++gUnguarded; });
-  ++gUnguarded;
-  other.join();
+// Another thread reads the string's characters while this one hands them back to the VM,
+// which frees them: the freeing write stands in a stack with the VM's frames.
+void JNICALL raceUnguarded(JNIEnv* env, jclass, jstring text) {
+  const char* chars = env->GetStringUTFChars(text, nullptr);
+  if (chars == nullptr) return;
+  std::atomic<bool> read{false};
+  std::thread reader([&] {
+    gSink = chars[0];
+    read.store(true, std::memory_order_relaxed);  // relaxed: it orders nothing
+  });
+  while (!read.load(std::memory_order_relaxed)) {
+  }
+  env->ReleaseStringUTFChars(text, chars);
+  reader.join();
 }
 
 #define FAULT_NATIVE(name, signature) \
@@ -38,7 +49,7 @@ const JNINativeMethod kFaultMethods[] = {
     FAULT_NATIVE(heapOverrun, "(I)V"),
     FAULT_NATIVE(leakBlock, "(I)V"),
     FAULT_NATIVE(signedOverflow, "(I)I"),
-    FAULT_NATIVE(raceUnguarded, "()V"),
+    FAULT_NATIVE(raceUnguarded, "(Ljava/lang/String;)V"),
 };
 
 }  // namespace

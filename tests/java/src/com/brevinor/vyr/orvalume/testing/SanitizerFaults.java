@@ -32,7 +32,7 @@ public final class SanitizerFaults {
                 signedOverflow(Integer.MAX_VALUE);
                 break;
             case "race":
-                raceUnguarded();
+                raceUnguarded("shared");
                 break;
             default:
                 throw new IllegalArgumentException("unknown fault: " + kind);
@@ -48,6 +48,6 @@ public final class SanitizerFaults {
     // Returns value + 1 in native int arithmetic.
     private static native int signedOverflow(int value);
 
-    // Writes a native variable from this thread and from another, unsynchronised.
-    private static native void raceUnguarded();
+    // Reads the characters of text on another thread while this one releases them.
+    private static native void raceUnguarded(String text);
 }
