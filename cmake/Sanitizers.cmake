@@ -68,6 +68,8 @@ set(TOUCHMGR_JAVA_LAUNCH_ENV "LD_PRELOAD=${sanitizer_runtime_path}" ${sanitizer_
 # The tests that gtest_discover_tests finds get them here, in every directory once all are
 # read. Their names exist only when CTest runs, so a CTest include file, read after the
 # discovery's, sets them. ENVIRONMENT_MODIFICATION leaves a test's own ENVIRONMENT alone.
+# Each also gets its binary's name as its label, so that a run can pick binaries
+# (ctest -L '^gesture_tests$').
 function(touchmgr_apply_sanitizer_env directory)
   set(modification "")
   foreach(entry IN LISTS sanitizer_env)
@@ -83,7 +85,8 @@ function(touchmgr_apply_sanitizer_env directory)
     endif()
     string(APPEND script "if(DEFINED ${target}_TESTS)\n")
     string(APPEND script "  set_tests_properties(\${${target}_TESTS}\n")
-    string(APPEND script "    PROPERTIES ENVIRONMENT_MODIFICATION [==[${modification}]==])\n")
+    string(APPEND script "    PROPERTIES ENVIRONMENT_MODIFICATION [==[${modification}]==]\n")
+    string(APPEND script "               LABELS ${target})\n")
     string(APPEND script "endif()\n")
   endforeach()
   get_property(binary_dir DIRECTORY ${directory} PROPERTY BINARY_DIR)
