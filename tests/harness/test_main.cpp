@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   int result = RUN_ALL_TESTS();
 #if defined(__SANITIZE_ADDRESS__)
   // _exit skips LeakSanitizer's check at exit, so it runs here; a leak fails the run.
+  // (ThreadSanitizer intercepts _exit and fails a run with a report itself.)
   if (__lsan_do_recoverable_leak_check() != 0 && result == 0) result = 1;
 #endif
   fflush(stdout);
