@@ -5,6 +5,14 @@ set(TOUCHMGR_SANITIZE "" CACHE STRING
     "Sanitizers for the whole build: empty, \"address;undefined\" or \"thread\"")
 set_property(CACHE TOUCHMGR_SANITIZE PROPERTY STRINGS "" "address;undefined" "thread")
 
+# TOUCHMGR_FUZZ builds the fuzz target (tests/fuzz); it needs clang and
+# TOUCHMGR_SANITIZE="address;undefined".
+option(TOUCHMGR_FUZZ "Build the libFuzzer target (clang, with address;undefined)")
+if(TOUCHMGR_FUZZ AND NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND
+                          TOUCHMGR_SANITIZE STREQUAL "address;undefined"))
+  message(FATAL_ERROR "TOUCHMGR_FUZZ needs clang and TOUCHMGR_SANITIZE=\"address;undefined\"")
+endif()
+
 # The sanitizers' runtime options, as VAR=value entries (see below); empty without them.
 set(TOUCHMGR_SANITIZER_ENV "")
 
@@ -26,8 +34,18 @@ list(JOIN TOUCHMGR_SANITIZE "," sanitizers)
 add_compile_options(-fsanitize=${sanitizers} -fno-sanitize-recover=all -fno-sanitize=vptr
                     -fno-omit-frame-pointer)
 add_link_options(-fsanitize=${sanitizers})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # GCC links every shared library against the runtime; clang only so asked, and the
+  # bridge links with --no-undefined. The runtime lives in clang's own folder.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+                  OUTPUT_VARIABLE clang_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  add_link_options(-shared-libsan -Wl,-rpath,${clang_runtime_dir})
+endif()
 
-# The runtime options of every process of this build.
+# The runtime options of every process of this build. None concerns signals: the VM
+# installs its handlers after the sanitizer runtime has and, for a fault that is not its
+# own, calls the handler it found, so a SIGSEGV of our code still ends in the sanitizer's
+# report.
 set(suppressions ${PROJECT_SOURCE_DIR}/tests/sanitizers)
 if(sanitizer_runtime STREQUAL "asan")
   # detect_leaks: LeakSanitizer is on by default on x86_64 only; asked for, it stays on.
@@ -52,15 +70,15 @@ set(TOUCHMGR_SANITIZER_ENV ${sanitizer_env})
 
 # A launched `java` is not built with the sanitizers, so their runtime must come first in
 # it, preloaded, before anything that this build made is loaded.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(runtime_name lib${sanitizer_runtime}.so)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(sanitizer_runtime_path
+      ${clang_runtime_dir}/libclang_rt.${sanitizer_runtime}-${CMAKE_SYSTEM_PROCESSOR}.so)
 else()
-  set(runtime_name libclang_rt.${sanitizer_runtime}-${CMAKE_SYSTEM_PROCESSOR}.so)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${sanitizer_runtime}.so
+                  OUTPUT_VARIABLE sanitizer_runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime_name}
-                OUTPUT_VARIABLE sanitizer_runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT IS_ABSOLUTE "${sanitizer_runtime_path}" OR NOT EXISTS "${sanitizer_runtime_path}")
-  message(FATAL_ERROR "The compiler does not know its sanitizer runtime ${runtime_name}")
+  message(FATAL_ERROR "The sanitizer runtime was not found: ${sanitizer_runtime_path}")
 endif()
 set(TOUCHMGR_JAVA_LAUNCH_ENV "LD_PRELOAD=${sanitizer_runtime_path}" ${sanitizer_env}
                              ${TOUCHMGR_JAVA_LAUNCH_ENV})
