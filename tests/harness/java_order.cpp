@@ -1,6 +1,15 @@
 #include "java_order.h"
 
+// GCC names ThreadSanitizer builds with a macro, clang with a feature.
 #if defined(__SANITIZE_THREAD__)
+#define TOUCHMGR_JAVA_ORDER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TOUCHMGR_JAVA_ORDER 1
+#endif
+#endif
+
+#if defined(TOUCHMGR_JAVA_ORDER)
 
 #include <jvmti.h>
 #include <sanitizer/tsan_interface.h>
