@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "java_order.h"
 #include "log_capture.h"
 
 namespace testing_vm {
@@ -122,6 +123,7 @@ struct Vm {
       fprintf(stderr, "JNI_CreateJavaVM failed: %d\n", result);
       abort();
     }
+    java_order::install(vm);
   }
 };
 

@@ -1,0 +1,37 @@
+# Runs the command after "--" and passes only if it fails (a non-zero status) with a
+# sanitizer's report matching REPORT whose text from there on names FRAME, the faulting
+# native function, and the VM's library: the VM's frames stand in the stack, and the
+# suppressions did not hide it.
+#   cmake -DREPORT=<regex> -DFRAME=<text> -P expect_report.cmake -- <command> [args...]
+set(command "")
+set(seen_separator FALSE)
+foreach(i RANGE 1 ${CMAKE_ARGC})
+  if(i EQUAL CMAKE_ARGC)
+    break()
+  endif()
+  if(seen_separator)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(seen_separator TRUE)
+  endif()
+endforeach()
+if(NOT command OR NOT DEFINED REPORT OR NOT DEFINED FRAME)
+  message(FATAL_ERROR "usage: cmake -DREPORT=<regex> -DFRAME=<text> -P expect_report.cmake -- <command>")
+endif()
+
+execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+message("${out}")
+if(status EQUAL 0)
+  message(FATAL_ERROR "the run succeeded; it must fail with the report")
+endif()
+string(REGEX MATCH "${REPORT}.*" report "${out}")
+if(report STREQUAL "")
+  message(FATAL_ERROR "the run failed (${status}) without a report matching: ${REPORT}")
+endif()
+foreach(expected IN ITEMS "${FRAME}" "libjvm.so")
+  string(FIND "${report}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the report does not name ${expected}")
+  endif()
+endforeach()
+message("reported, and the run failed with status ${status}")
