@@ -52,12 +52,13 @@ if(sanitizer_runtime STREQUAL "asan")
   # intercept_tls_get_addr=0: ASan's record of dynamic TLS, taken from __tls_get_addr, holds
   # a bogus range for the threads of a VM that java has dlopen'ed, and the leak check
   # faults reading it; static TLS, where the VM keeps its thread-locals then, is scanned still.
-  # print_stacktrace: UBSan reports the stack, not only the line; fast_unwind_on_fatal: the
+  # print_suppressions=0: the table of suppressions used stays out of a program's output,
+  # which tests compare. print_stacktrace: UBSan reports the stack, not only the line; fast_unwind_on_fatal: the
   # unwinder that follows frame pointers, since the unwind tables end at the first frame of
   # the VM's interpreter.
   set(sanitizer_env
       "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0"
-      "LSAN_OPTIONS=suppressions=${suppressions}/lsan.supp"
+      "LSAN_OPTIONS=suppressions=${suppressions}/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1:fast_unwind_on_fatal=1")
 else()
   set(sanitizer_env "TSAN_OPTIONS=suppressions=${suppressions}/tsan.supp")
@@ -80,8 +81,14 @@ endif()
 if(NOT IS_ABSOLUTE "${sanitizer_runtime_path}" OR NOT EXISTS "${sanitizer_runtime_path}")
   message(FATAL_ERROR "The sanitizer runtime was not found: ${sanitizer_runtime_path}")
 endif()
-set(TOUCHMGR_JAVA_LAUNCH_ENV "LD_PRELOAD=${sanitizer_runtime_path}" ${sanitizer_env}
-                             ${TOUCHMGR_JAVA_LAUNCH_ENV})
+# The C++ runtime comes right after it: java loads it only with the VM, after the
+# sanitizer has looked for the functions that it intercepts, and a C++ throw then fails
+# the runtime's check that it found __cxa_throw.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
+                OUTPUT_VARIABLE cxx_runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(cxx_runtime_path "${cxx_runtime_path}" REALPATH)
+set(TOUCHMGR_JAVA_LAUNCH_ENV "LD_PRELOAD=${sanitizer_runtime_path}:${cxx_runtime_path}"
+                             ${sanitizer_env} ${TOUCHMGR_JAVA_LAUNCH_ENV})
 
 # The tests that gtest_discover_tests finds get them here, in every directory once all are
 # read. Their names exist only when CTest runs, so a CTest include file, read after the

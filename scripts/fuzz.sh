@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-build-fuzz}
 seconds=${2:-90}
 
-packages=(cmake clang libclang-rt-dev llvm make openjdk-17-jdk-headless libgtest-dev
-          libbenchmark-dev android-libutils-dev android-liblog-dev)
+source scripts/packages.sh
+packages=("${host_packages[@]}" clang libclang-rt-dev llvm)
 arch=$(dpkg --print-architecture)
 scripts/install-missing.sh "${packages[@]/%/:$arch}"
 

@@ -2,16 +2,21 @@
 # Installs those of the given Debian packages that are not installed yet (as root). Name a
 # package with its architecture (name:arch) where a copy of another architecture must not
 # count. With --update first, the package lists are refreshed even if nothing is missing
-# (after an architecture was added).
-# Usage: scripts/install-missing.sh [--update] PACKAGE...
+# (after an architecture was added). A package given with --current is also upgraded when
+# the package lists offer a newer version than the one installed.
+# Usage: scripts/install-missing.sh [--update] [--current PACKAGE]... PACKAGE...
 set -euo pipefail
 update=false
-if [[ ${1:-} == --update ]]; then
-  update=true
-  shift
-fi
+current=()
+while (($#)); do
+  case "$1" in
+    --update) update=true; shift ;;
+    --current) current+=("$2"); shift 2 ;;
+    *) break ;;
+  esac
+done
 missing=()
-for p in "$@"; do
+for p in "$@" "${current[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if $update || ((${#missing[@]})); then
@@ -20,4 +25,17 @@ fi
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+outdated=()
+for p in "${current[@]}"; do
+  installed=$(dpkg-query -W -f='${Version}' "$p")
+  candidate=$(apt-cache policy "$p" | awk '/Candidate:/ { print $2 }')
+  if [[ -n $candidate && $candidate != "(none)" && $candidate != "$installed" ]]; then
+    outdated+=("$p")
+  fi
+done
+if ((${#outdated[@]})); then
+  echo "Upgrading: ${outdated[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends --only-upgrade \
+    "${outdated[@]}"
 fi

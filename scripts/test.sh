@@ -17,7 +17,9 @@ source scripts/packages.sh
 # Qualified with the host's architecture: a 32-bit copy of a package does not count.
 arch=$(dpkg --print-architecture)
 packages=("${host_packages[@]}" "${check_packages[@]}")
-scripts/install-missing.sh "${packages[@]/%/:$arch}"
+# -Xcheck:jni's reports differ between updates of the VM (one kind was dropped in 17.0.17):
+# the suite runs on the update that Debian offers now, as the 32-bit suites' VMs do.
+scripts/install-missing.sh --current "openjdk-17-jdk-headless:$arch" "${packages[@]/%/:$arch}"
 
 # Another JDK may be installed beside 17; the build and the tests use 17.
 export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-$arch
