@@ -125,11 +125,7 @@ class ChurnTest : public testing_vm::VmTest {
     auto unexpected = static_cast<jstring>(env_->CallObjectMethod(
         churn, env_->GetMethodID(churnClass, "firstUnexpected", "()Ljava/lang/String;")));
     EXPECT_EQ("", takeException(env_));
-    if (unexpected != nullptr) {
-      const char* chars = env_->GetStringUTFChars(unexpected, nullptr);
-      figures.firstUnexpected = chars;
-      env_->ReleaseStringUTFChars(unexpected, chars);
-    }
+    figures.firstUnexpected = testing_vm::stringOf(env_, unexpected, "");
     return figures;
   }
 

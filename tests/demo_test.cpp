@@ -49,10 +49,7 @@ class DemoTest : public testing_vm::VmTest {
   std::string stringField(jobject object, jclass cls, const char* name) {
     auto s = static_cast<jstring>(
         env_->GetObjectField(object, env_->GetFieldID(cls, name, "Ljava/lang/String;")));
-    const char* chars = env_->GetStringUTFChars(s, nullptr);
-    std::string copy(chars);
-    env_->ReleaseStringUTFChars(s, chars);
-    return copy;
+    return testing_vm::stringOf(env_, s);
   }
 
   Outcome runDemo(const std::vector<std::string>& args) {

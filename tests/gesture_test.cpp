@@ -232,15 +232,7 @@ class GestureTest : public testing_vm::VmTest {
     auto array = static_cast<jobjectArray>(
         env_->CallObjectMethod(recorder, method(kRecorderClass, name, "()[Ljava/lang/String;")));
     EXPECT_EQ("", takeException(env_));
-    std::vector<std::string> result;
-    for (jsize i = 0; array != nullptr && i < env_->GetArrayLength(array); ++i) {
-      auto s = static_cast<jstring>(env_->GetObjectArrayElement(array, i));
-      const char* chars = env_->GetStringUTFChars(s, nullptr);
-      result.emplace_back(chars);
-      env_->ReleaseStringUTFChars(s, chars);
-      env_->DeleteLocalRef(s);
-    }
-    return result;
+    return testing_vm::stringsOf(env_, array);
   }
   std::vector<std::string> events(jobject recorder = nullptr) {
     return recorded(recorder != nullptr ? recorder : recorder_, "events");
@@ -511,13 +503,8 @@ TEST_P(ListenerDuringReleaseTest, NeitherWaitsForTheOther) {
     auto s = static_cast<jstring>(
         env_->CallObjectMethod(listener, method(kListenerClass, name, "()Ljava/lang/String;")));
     EXPECT_EQ("", takeException(env_));
-    std::string result = "(null)";
-    if (s != nullptr) {
-      const char* chars = env_->GetStringUTFChars(s, nullptr);
-      result = chars;
-      env_->ReleaseStringUTFChars(s, chars);
-      env_->DeleteLocalRef(s);
-    }
+    std::string result = testing_vm::stringOf(env_, s, "(null)");
+    env_->DeleteLocalRef(s);
     return result;
   };
   EXPECT_EQ(GetParam().outcome, text("outcome"));

@@ -65,14 +65,7 @@ size_t callsOf(zsim_op op, const void* client) {
   return count;
 }
 
-std::string stringOf(jstring text) {
-  JNIEnv* env = testing_vm::env();
-  if (text == nullptr) return "null";
-  const char* chars = env->GetStringUTFChars(text, nullptr);
-  std::string copy(chars);
-  env->ReleaseStringUTFChars(text, chars);
-  return copy;
-}
+std::string stringOf(jstring text) { return testing_vm::stringOf(testing_vm::env(), text); }
 
 const void* lastCreatedClient() {
   const void* client = nullptr;

@@ -143,13 +143,7 @@ class LoadStressTest : public testing_vm::VmTest {
     return true;
   }
 
-  std::string string(jstring s) {
-    if (s == nullptr) return "";
-    const char* chars = env_->GetStringUTFChars(s, nullptr);
-    std::string copy(chars);
-    env_->ReleaseStringUTFChars(s, chars);
-    return copy;
-  }
+  std::string string(jstring s) { return testing_vm::stringOf(env_, s, ""); }
 
   // Callers and client threads at once, until both are done.
   Figures run(const Round& round) {

@@ -129,15 +129,7 @@ class ReplayTest : public testing_vm::VmTest {
     auto names = static_cast<jobjectArray>(env_->CallObjectMethod(
         probe_, env_->GetMethodID(probeClass_, "threads", "()[Ljava/lang/String;")));
     EXPECT_EQ("", takeException(env_));
-    std::vector<std::string> out;
-    for (jsize i = 0; i < env_->GetArrayLength(names); ++i) {
-      auto name = static_cast<jstring>(env_->GetObjectArrayElement(names, i));
-      const char* chars = env_->GetStringUTFChars(name, nullptr);
-      out.emplace_back(chars);
-      env_->ReleaseStringUTFChars(name, chars);
-      env_->DeleteLocalRef(name);
-    }
-    return out;
+    return testing_vm::stringsOf(env_, names);
   }
 
   std::vector<jlong> arrivals() {

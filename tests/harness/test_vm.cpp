@@ -200,16 +200,30 @@ std::string takeException(JNIEnv* env) {
       env->ExceptionClear();
       return "?";
     }
-    if (s == nullptr) return "null";
-    const char* chars = env->GetStringUTFChars(s, nullptr);
-    std::string copy(chars);
-    env->ReleaseStringUTFChars(s, chars);
-    return copy;
+    return stringOf(env, s);
   };
   jclass thrownClass = env->GetObjectClass(thrown);
   std::string name = callString(thrownClass, "java/lang/Class", "getName");
   std::string message = callString(thrown, "java/lang/Throwable", "getMessage");
   return name + ": " + message;
+}
+
+std::string stringOf(JNIEnv* env, jstring text, const std::string& ifNull) {
+  if (text == nullptr) return ifNull;
+  const char* chars = env->GetStringUTFChars(text, nullptr);
+  std::string copy(chars);
+  env->ReleaseStringUTFChars(text, chars);
+  return copy;
+}
+
+std::vector<std::string> stringsOf(JNIEnv* env, jobjectArray array) {
+  std::vector<std::string> strings;
+  for (jsize i = 0; array != nullptr && i < env->GetArrayLength(array); ++i) {
+    auto text = static_cast<jstring>(env->GetObjectArrayElement(array, i));
+    strings.push_back(stringOf(env, text));
+    env->DeleteLocalRef(text);
+  }
+  return strings;
 }
 
 LocalFrame::LocalFrame(JNIEnv* env, jint capacity) : env_(env) { env_->PushLocalFrame(capacity); }

@@ -47,6 +47,12 @@ jclass loadVariant(JNIEnv* env, const std::string& variant, std::string* thrown)
 // The pending exception, cleared, as "class: message"; empty when none is pending.
 std::string takeException(JNIEnv* env);
 
+// A copy of a Java string; ifNull for a null reference.
+std::string stringOf(JNIEnv* env, jstring text, const std::string& ifNull = "null");
+
+// Copies of the strings of a String[], whose elements must not be null; none for null.
+std::vector<std::string> stringsOf(JNIEnv* env, jobjectArray array);
+
 // Local references of the calling thread, released when the scope ends.
 class LocalFrame {
  public:
