@@ -37,7 +37,7 @@ constexpr jint kCycles = 10000;
 constexpr jint kCallerThreads = 2;
 constexpr bool kSupported = true;
 constexpr bool kEnabled = false;
-constexpr jlong kGestureTimeoutMillis = 10000;
+constexpr jlong kGestureTimeoutMillis = 60000;  // only a lost gesture waits this long
 
 // Indexes of Churn.figures.
 enum ChurnFigure {

@@ -522,7 +522,7 @@ TEST_F(LifecycleTest, ReleaseWaitsForOperationsUnderWayOnOtherThreads) {
 // of them in place, so that each order of the two can be seen.
 class ReleaseRaceTest : public LifecycleTest {
  protected:
-  static constexpr jlong kTimeoutMillis = 10000;
+  static constexpr jlong kTimeoutMillis = 60000;  // only a failing test waits this long
   // How long a release or a call that should be waiting is given to go wrong.
   static constexpr std::chrono::milliseconds kSettle{200};
 
@@ -577,7 +577,7 @@ class ReleaseRaceTest : public LifecycleTest {
 
   // Waits until the simulated client holds a call of op.
   static bool held(zsim_op op) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (zsim_blocked_calls(op) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -29,7 +29,8 @@ constexpr char kManagerClass[] = "com/brevinor/vyr/orvalume/TouchManager";
 constexpr char kProbeClass[] = "com/brevinor/vyr/orvalume/testing/ReplayProbe";
 constexpr char kSetListener[] = "(Lcom/brevinor/vyr/orvalume/TouchManager$GestureListener;)V";
 constexpr int kGestureFeature = 1;
-constexpr long kTimeoutMs = 10000;
+// Only a failing test waits this long; a VM under qemu on a busy machine can be slow.
+constexpr long kTimeoutMs = 60000;
 
 // n gestures without pauses, each different: gesture i has i % 3 tracks of up to 4 points.
 std::string gesturesScript(int n) {
@@ -196,9 +197,11 @@ TEST_F(ReplayTest, DisableInTheMiddleHoldsDeliveriesBackUntilEnable) {
 TEST_F(ReplayTest, ReleaseDuringAReplayReturnsWithNoCallbackAfterIt) {
   load(gesturesScript(50));
   start();
-  tellProbe("holdAt", "(IJ)V", 2, static_cast<jlong>(300));
+  // Held until cued, then long enough for release to be waiting on it.
+  tellProbe("holdAt", "(IJ)V", 2, static_cast<jlong>(500));
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(2));
+  tellProbe("cue", "()V");
   ASSERT_EQ("", call("release", "()V"));
   tellProbe("markReleased", "()V");
   settle();
@@ -274,16 +277,18 @@ TEST_F(ExecutorTest, ClientThreadGoesOnWhileTheListenerIsBusy) {
   constexpr int kGestures = 20;
   load(gesturesScript(kGestures));
   startOnExecutor();
-  tellProbe("holdAt", "(IJ)V", 1, static_cast<jlong>(1500));
+  tellProbe("holdAt", "(IJ)V", 1, static_cast<jlong>(0));
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  ASSERT_TRUE(awaitCount(1));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (zsim_replay_delivered(nullptr) < kGestures &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(static_cast<size_t>(kGestures), zsim_replay_delivered(nullptr));
   EXPECT_EQ(1, probeInt("count"));
-  ASSERT_TRUE(awaitCount(kGestures));
+  tellProbe("cue", "()V");
+  ASSERT_TRUE(awaitCount(kGestures)) << probeInt("count") << " of " << kGestures;
 }
 
 TEST_F(ExecutorTest, RefusesANullExecutorOrListener) {

@@ -8,8 +8,8 @@ import java.util.List;
 /**
  * A gesture listener for replay tests: keeps every event with its thread and arrival time,
  * and on cue disables a feature, releases its manager or holds the delivering thread from
- * inside a callback. Once told that release has returned, it counts every callback that
- * is still running or comes after.
+ * inside a callback until cued. Once told that release has returned, it counts every
+ * callback that is still running or comes after.
  */
 public final class ReplayProbe implements TouchManager.GestureListener {
     private final List<TouchManager.GestureEvent> mEvents = new ArrayList<>();
@@ -20,6 +20,7 @@ public final class ReplayProbe implements TouchManager.GestureListener {
     private int mReleaseAt = -1;
     private int mHoldAt = -1;
     private long mHoldMillis;
+    private boolean mCued;
     private boolean mReleased;
     private int mLateCalls;
 
@@ -34,10 +35,21 @@ public final class ReplayProbe implements TouchManager.GestureListener {
         mReleaseAt = n;
     }
 
-    /** On the n-th event, keeps the callback running for millis after recording it. */
+    /**
+     * On the n-th event, keeps the callback running after recording it until {@link #cue}
+     * is called, and then for millis more. The wait on the cue, not a time, makes the test
+     * hold on a slow machine too; it gives up after two minutes so that a broken test ends.
+     */
     public synchronized void holdAt(int n, long millis) {
         mHoldAt = n;
         mHoldMillis = millis;
+        mCued = false;
+    }
+
+    /** Lets the held callback go on. */
+    public synchronized void cue() {
+        mCued = true;
+        notifyAll();
     }
 
     /** Release has returned: from now on every callback is a late one. */
@@ -66,6 +78,7 @@ public final class ReplayProbe implements TouchManager.GestureListener {
         }
         if (n == mHoldAt) {
             try {
+                awaitCue(120_000L);
                 Thread.sleep(mHoldMillis);
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
@@ -75,6 +88,17 @@ public final class ReplayProbe implements TouchManager.GestureListener {
                     mLateCalls++; // still running after release returned
                 }
             }
+        }
+    }
+
+    private synchronized void awaitCue(long timeoutMillis) throws InterruptedException {
+        long deadline = System.nanoTime() + timeoutMillis * 1_000_000L;
+        while (!mCued) {
+            long left = (deadline - System.nanoTime()) / 1_000_000L;
+            if (left <= 0) {
+                return;
+            }
+            wait(left);
         }
     }
 
