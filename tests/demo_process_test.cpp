@@ -270,17 +270,18 @@ TEST(DemoProcessTest, GestureFeatureThatCannotBeEnabledFailsWithTheTouchManagers
 }
 
 // The second gesture's pause outlasts the timeout: the run ends at the timeout, released,
-// with what came and an error, instead of waiting or passing for complete.
+// with what came and an error, instead of waiting or passing for complete. The timeout
+// leaves the first gesture time to come through a VM under qemu.
 TEST(DemoProcessTest, ReplayThatDoesNotFinishInTimeIsAnError) {
   replay::ScratchDir dir;
   const std::string path = dir.write("slow.gestures",
                                      "feature 1 supported gestures\ngesture 1\n"
                                      "pause 600000\ngesture 2\n");
-  DemoProcess demo({path, "--timeout", "1", "--verbose"});
+  DemoProcess demo({path, "--timeout", "5", "--verbose"});
   EXPECT_EQ(1, demo.finish());
   EXPECT_NE(std::string::npos,
             demo.err().find("\ngesture-demo: the replay did not finish: 1 of 2 gestures came "
-                            "within 1.0 s\n"))
+                            "within 5.0 s\n"))
       << demo.err();
   EXPECT_NE(std::string::npos, demo.err().find("JNITouchManager destructor: X\n"));
   EXPECT_NE(std::string::npos, demo.out().find("\nsummary: 1 gesture, 0 tracks, 0 points, "));
