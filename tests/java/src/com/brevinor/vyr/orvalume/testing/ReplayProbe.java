@@ -4,6 +4,7 @@ import com.brevinor.vyr.orvalume.TouchManager;
 
 import java.util.ArrayList;
 import java.util.List;
+import java.util.function.BooleanSupplier;
 
 /**
  * A gesture listener for replay tests: keeps every event with its thread and arrival time,
@@ -78,7 +79,7 @@ public final class ReplayProbe implements TouchManager.GestureListener {
         }
         if (n == mHoldAt) {
             try {
-                awaitCue(120_000L);
+                awaitUntil(() -> mCued, 120_000L);
                 Thread.sleep(mHoldMillis);
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
@@ -91,21 +92,16 @@ public final class ReplayProbe implements TouchManager.GestureListener {
         }
     }
 
-    private synchronized void awaitCue(long timeoutMillis) throws InterruptedException {
-        long deadline = System.nanoTime() + timeoutMillis * 1_000_000L;
-        while (!mCued) {
-            long left = (deadline - System.nanoTime()) / 1_000_000L;
-            if (left <= 0) {
-                return;
-            }
-            wait(left);
-        }
-    }
-
     /** Waits until at least n events have come; false if they did not within timeoutMillis. */
     public synchronized boolean awaitCount(int n, long timeoutMillis) throws InterruptedException {
+        return awaitUntil(() -> mEvents.size() >= n, timeoutMillis);
+    }
+
+    // Under this object's monitor, which every change of state notifies.
+    private synchronized boolean awaitUntil(BooleanSupplier done, long timeoutMillis)
+            throws InterruptedException {
         long deadline = System.nanoTime() + timeoutMillis * 1_000_000L;
-        while (mEvents.size() < n) {
+        while (!done.getAsBoolean()) {
             long left = (deadline - System.nanoTime()) / 1_000_000L;
             if (left <= 0) {
                 return false;
