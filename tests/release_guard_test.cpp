@@ -1,7 +1,7 @@
 // The guard that keeps TouchManager's release from destroying the context under a call,
-// driven through its interleavings on purpose: threads held inside the simulated client one
-// at a time, one on each counter, and a caller held by a breakpoint at each instruction of
-// the guard's way in while a release begins, ends, or is over.
+// driven through its interleavings on purpose: a call held inside the simulated client on
+// each counter in turn, and a caller or a release held by a JVMTI breakpoint at each
+// instruction of the guard's way in or of its release while the other side runs.
 #include <zuntsim/sim_control.h>
 
 #include <chrono>
