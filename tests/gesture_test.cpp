@@ -408,6 +408,31 @@ TEST_F(GestureTest, ExceptionOfTheListenerIsReportedAndCleared) {
   EXPECT_EQ((std::vector<Line>{kEntryLine, kCreatedLine}), test_log::bridgeLines());
 }
 
+// setGestureListener(null) stops the delivery: the gesture reaches no listener and no
+// exception comes of it; a listener set again gets the next one.
+TEST_F(GestureTest, ANullListenerStopsTheDeliveryUntilAListenerIsSetAgain) {
+  GuardedRecord record;
+  const GestureData* gesture = record.write(6, 0, 1, 1, 0);
+  const std::string line = "id=6 aux=0 count=1 lengths=[1] a=[[1]] b=[[-1]]";
+  const jmethodID setListener = method(kManagerClass, "setGestureListener", kSetListener);
+  ASSERT_EQ(0, deliver({gesture}));
+  ASSERT_EQ(std::vector<std::string>{line}, events());
+
+  env_->CallVoidMethod(manager_, setListener, nullptr);
+  ASSERT_EQ("", takeException(env_));
+  ThreadProbe probe;
+  test_log::clear();
+  ASSERT_EQ(0, deliver({gesture}, &probe));
+  EXPECT_EQ(std::vector<std::string>{line}, events());
+  EXPECT_EQ((std::vector<Line>{kEntryLine, kCreatedLine}), test_log::bridgeLines());
+  EXPECT_FALSE(probe.exceptionPendingAfter);
+
+  env_->CallVoidMethod(manager_, setListener, recorder_);
+  ASSERT_EQ("", takeException(env_));
+  ASSERT_EQ(0, deliver({gesture}));
+  EXPECT_EQ(std::vector<std::string>(2, line), events());
+}
+
 // A TouchManager that Java dropped without release still has its context, whose weak
 // reference is now cleared: the event is built and handed to Java, which drops it quietly.
 TEST_F(GestureTest, ManagerCollectedWithoutReleaseGetsNoEventAndNoError) {

@@ -5,9 +5,6 @@ import android.graphics.Rect;
 import java.lang.ref.WeakReference;
 import java.util.Objects;
 import java.util.concurrent.Executor;
-import java.util.concurrent.atomic.AtomicLongArray;
-import java.util.concurrent.locks.LockSupport;
-import java.util.concurrent.locks.ReentrantLock;
 
 /**
  * Access to the touch manager: whether a touch feature is supported or enabled, turning
@@ -129,43 +126,8 @@ public class TouchManager implements AutoCloseable {
     // Address of the native context; zero when there is none. Written by the native side.
     private long mNativeContext;
 
-    // The guard that keeps release from destroying the context under a native call, cheap
-    // enough beside the native call and shared by threads without a word that they all write.
-    //
-    // A call adds one to its thread's counter, reads mReleasing and, while that is false, runs
-    // its native and takes the one off again. Release sets mReleasing, waits until every
-    // counter reads zero, and only then calls native_release. Every one of these accesses is
-    // volatile (the counters' getAndIncrement, getAndDecrement and get, and the field), so in
-    // the Java memory model they are synchronization actions: one total order, consistent
-    // with each thread's program order. For any call, then, either its read of mReleasing
-    // comes after release's write in that order and sees true, or its increment comes before
-    // that write and so before release reads the counter; release cannot read zero there
-    // until the call's decrement, which follows the native call and synchronizes-with that
-    // read of zero, so the whole native call happens-before native_release. Threads whose
-    // ids meet on one counter share it: zero still means that every increment before the
-    // read has had its decrement.
-    //
-    // A call that sees mReleasing takes its one off again. While release is under way it
-    // throws at once, without waiting: the caller may be this manager's listener, for whose
-    // return release waits inside the client. Once mReleased is set, after native_release
-    // has returned (so that the native's zeroed handle happens-before the read), the call
-    // goes on to the native, which finds no context and throws "context has been cleaned
-    // up" with its log lines, as any call after release does. mReleaseLock keeps two
-    // releases apart.
-    private static final int COUNTERS = nextPowerOfTwo(Runtime.getRuntime().availableProcessors());
-    // Counters lie 16 longs (128 bytes, a cache-line pair) apart, from the second slot on: the
-    // array's header, which every call reads for its bounds check, and whatever follows the
-    // array keep to lines of their own.
-    private static final int COUNTER_SPACING = 16;
-    private static final int NOT_COUNTED = -1;
-    private static final int SPINS_BEFORE_PARKING = 1000;
-    private static final long PARK_NANOS = 100_000;
-
-    private final AtomicLongArray mCallsInFlight =
-            new AtomicLongArray((COUNTERS + 2) * COUNTER_SPACING);
-    private final ReentrantLock mReleaseLock = new ReentrantLock();
-    private volatile boolean mReleasing; // release has begun
-    private volatile boolean mReleased; // native_release has returned
+    // Keeps release from destroying the native context under the natives of the operations.
+    private final CallGuard mGuard = new CallGuard();
 
     // The manager whose listener runs on this thread, inside the delivery of its gesture.
     private static final ThreadLocal<TouchManager> sListening = new ThreadLocal<>();
@@ -226,11 +188,11 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client cannot answer, or once release has begun
      */
     public boolean isSupported(int featureId) {
-        final int counter = enterCall();
+        final int counter = mGuard.enter();
         try {
             return native_isSupported(featureId);
         } finally {
-            exitCall(counter);
+            mGuard.exit(counter);
         }
     }
 
@@ -242,11 +204,11 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client cannot answer, or once release has begun
      */
     public boolean isEnabled(int featureId) {
-        final int counter = enterCall();
+        final int counter = mGuard.enter();
         try {
             return native_isEnabled(featureId);
         } finally {
-            exitCall(counter);
+            mGuard.exit(counter);
         }
     }
 
@@ -257,11 +219,11 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client refuses, or once release has begun
      */
     public void enable(int featureId) {
-        final int counter = enterCall();
+        final int counter = mGuard.enter();
         try {
             native_enable(featureId);
         } finally {
-            exitCall(counter);
+            mGuard.exit(counter);
         }
     }
 
@@ -272,11 +234,11 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client refuses, or once release has begun
      */
     public void disable(int featureId) {
-        final int counter = enterCall();
+        final int counter = mGuard.enter();
         try {
             native_disable(featureId);
         } finally {
-            exitCall(counter);
+            mGuard.exit(counter);
         }
     }
 
@@ -289,11 +251,11 @@ public class TouchManager implements AutoCloseable {
      * @throws TouchException if the client refuses, or once release has begun
      */
     public void configureVmRegion(Rect region, boolean flag) {
-        final int counter = enterCall();
+        final int counter = mGuard.enter();
         try {
             native_configure_vm_region(region, flag);
         } finally {
-            exitCall(counter);
+            mGuard.exit(counter);
         }
     }
 
@@ -305,72 +267,15 @@ public class TouchManager implements AutoCloseable {
      * returns at once: that release ends when the listener has returned.
      */
     public void release() {
-        if (sListening.get() == this) {
-            // A release begun elsewhere waits inside the client for this very listener to
-            // return: waiting for it here would never end.
-            if (!mReleaseLock.tryLock()) {
-                return;
-            }
-        } else {
-            mReleaseLock.lock();
-        }
-        try {
-            mReleasing = true;
-            awaitCallsInFlight();
-            native_release();
-            mReleased = true;
-        } finally {
-            mReleaseLock.unlock();
-        }
+        // A release begun elsewhere waits inside the client for this very listener to
+        // return: waiting for it here would never end.
+        mGuard.release(this::native_release, sListening.get() != this);
     }
 
     /** Same as {@link #release()}. */
     @Override
     public void close() {
         release();
-    }
-
-    // The index of the counter that the call took, or NOT_COUNTED after release: the native
-    // then finds no context and throws. A call that begins during release throws here.
-    private int enterCall() {
-        final int counter =
-                (int) ((Thread.currentThread().getId() & (COUNTERS - 1)) + 1) * COUNTER_SPACING;
-        mCallsInFlight.getAndIncrement(counter);
-        if (!mReleasing) {
-            return counter;
-        }
-        mCallsInFlight.getAndDecrement(counter);
-        if (!mReleased) {
-            throw new TouchException("context has been cleaned up");
-        }
-        return NOT_COUNTED;
-    }
-
-    private void exitCall(int counter) {
-        if (counter != NOT_COUNTED) {
-            mCallsInFlight.getAndDecrement(counter);
-        }
-    }
-
-    // Under mReleaseLock, after mReleasing was set. A call may wait inside the client for
-    // long: after a short spin, the wait parks.
-    private void awaitCallsInFlight() {
-        for (int counter = COUNTER_SPACING; counter <= COUNTERS * COUNTER_SPACING;
-                counter += COUNTER_SPACING) {
-            for (int spins = 0; mCallsInFlight.get(counter) != 0; ++spins) {
-                if (spins < SPINS_BEFORE_PARKING) {
-                    Thread.onSpinWait();
-                } else {
-                    LockSupport.parkNanos(PARK_NANOS);
-                }
-            }
-        }
-    }
-
-    // The smallest power of two at least n, and at most 64.
-    private static int nextPowerOfTwo(int n) {
-        final int capped = Math.max(1, Math.min(n, 64));
-        return Integer.highestOneBit(capped * 2 - 1);
     }
 
     // Called by the native side on the client library's thread. The first argument is
