@@ -216,6 +216,9 @@ TEST_P(BadInputTest, GetsOneLineAndStatusTwoAndNoReport) {
   EXPECT_EQ("", demo.out());
 }
 
+const std::string kUsage =
+    "usage: GestureReplayDemo SCRIPT [--svg FILE] [--record FILE] [--speed FACTOR | --no-pauses] "
+    "[--repeat N] [--verbose] [--timeout SECONDS]\n";
 const std::string kHeader = "feature 1 supported gestures\ngesture 1 0\n";
 const std::string kThirdTrack = kHeader + "track 1,1\ntrack 2,2\ntrack 3,3\n";
 const std::string k301Points = kHeader + pointsLine(301);
@@ -244,16 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "feature 1 supported gestures\ngesture 1\ntrack 5,5 6\n",
                  {"@SCRIPT@"},
                  "@SCRIPT@:3: point '6' has one value: a point is A,B\n"},
-        BadInput{"NoScript",
-                 "",
-                 {"--verbose"},
-                 "gesture-demo: no script given\nusage: GestureReplayDemo SCRIPT [--svg FILE] "
-                 "[--verbose] [--timeout SECONDS]\n"},
+        BadInput{"NoScript", "", {"--verbose"}, "gesture-demo: no script given\n" + kUsage},
         BadInput{"UnknownOption",
                  "",
                  {"@SCRIPT@", "--colour"},
-                 "gesture-demo: unknown option --colour\nusage: GestureReplayDemo SCRIPT [--svg "
-                 "FILE] [--verbose] [--timeout SECONDS]\n"}),
+                 "gesture-demo: unknown option --colour\n" + kUsage}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DemoProcessTest, GestureFeatureThatCannotBeEnabledFailsWithTheTouchManagersMessage) {
