@@ -12,7 +12,10 @@ import java.io.IOException;
 import java.io.PrintStream;
 import java.io.Writer;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.AccessDeniedException;
+import java.nio.file.FileSystemException;
 import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.util.List;
 import java.util.Locale;
@@ -186,7 +189,7 @@ public final class GestureReplayDemo {
             try {
                 recording = Files.newBufferedWriter(Path.of(record), StandardCharsets.UTF_8);
             } catch (IOException e) {
-                mErr.println(NAME + ": cannot write " + record + ": " + e.getMessage());
+                mErr.println(NAME + ": cannot write " + record + ": " + reason(e));
                 return EXIT_FAILED;
             }
         }
@@ -221,7 +224,7 @@ public final class GestureReplayDemo {
                 GestureSvg.write(Path.of(svg), mReceived.events(), loaded.getScreenWidth(),
                         loaded.getScreenHeight());
             } catch (IOException e) {
-                mErr.println(NAME + ": cannot write " + svg + ": " + e.getMessage());
+                mErr.println(NAME + ": cannot write " + svg + ": " + reason(e));
                 return EXIT_FAILED;
             }
             mOut.println("picture: " + svg);
@@ -229,7 +232,7 @@ public final class GestureReplayDemo {
         if (mRecorder != null) {
             if (mRecorder.getError() != null) {
                 mErr.println(NAME + ": the recording " + record + " stopped: "
-                        + mRecorder.getError().getMessage());
+                        + reason(mRecorder.getError()));
                 return EXIT_FAILED;
             }
             mOut.println("recording: " + record + ": "
@@ -266,6 +269,21 @@ public final class GestureReplayDemo {
         } catch (IOException e) {
             // Nothing was recorded into it; the touch manager's failure is the one to report.
         }
+    }
+
+    // Why a file could not be written, in the words the system uses for it: the message of
+    // a file system's exception is only the path.
+    private static String reason(IOException e) {
+        if (e instanceof NoSuchFileException) {
+            return "No such file or directory";
+        }
+        if (e instanceof AccessDeniedException) {
+            return "Permission denied";
+        }
+        if (e instanceof FileSystemException && ((FileSystemException) e).getReason() != null) {
+            return ((FileSystemException) e).getReason();
+        }
+        return e.getMessage();
     }
 
     // A factor above zero, finite; -1 for anything else.
