@@ -5,6 +5,7 @@
 #include <zuntsim/sim_control.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -27,13 +28,16 @@ constexpr char kWriterClass[] = "com/brevinor/vyr/orvalume/testing/RecordingFile
 constexpr char kRecorderClass[] = "com/brevinor/vyr/orvalume/GestureScriptRecorder";
 constexpr char kListener[] = "Lcom/brevinor/vyr/orvalume/TouchManager$GestureListener;";
 // Only a failing test waits this long; a VM under qemu on a busy machine can be slow.
-constexpr long kTimeoutMs = 60000;
+constexpr jlong kTimeoutMs = 60000;
 
 // A recorded pause is the time from one arrival to the next in whole milliseconds, rounded
 // down: never shorter than the script's, since the replay waits its pause after the previous
 // callback has returned. It is longer by the delivery's own time (the callback, the
-// recording, the listener, the scheduling of a busy machine or of qemu), which this bounds.
-constexpr long kPauseToleranceMs = 1000;
+// recording, the listener, the scheduling of a busy machine or of qemu), which this bounds
+// generously: on two cores under qemu with other tests running, up to about 1.3 s was seen
+// for the first gesture. That the pauses are not longer than what passed is checked apart:
+// together they fit in the time from the recorder's start to the last arrival.
+constexpr long kPauseToleranceMs = 3000;
 
 struct Recorded {
   std::string name;
@@ -192,6 +196,7 @@ TEST_P(RoundTripTest, RecordingHoldsTheSameGesturesAndPausesWithinTheTolerance) 
   jobject probe = newProbe();
   jstring path = env_->NewStringUTF(recordingPath.c_str());
   // Made just before the feature is enabled: the first pause is measured from here.
+  const auto beforeTheRecorder = std::chrono::steady_clock::now();
   jobject recorder = env_->CallStaticObjectMethod(
       filesClass_,
       env_->GetStaticMethodID(
@@ -202,6 +207,7 @@ TEST_P(RoundTripTest, RecordingHoldsTheSameGesturesAndPausesWithinTheTolerance) 
   startWith(recorder);
   enable(script.gestureFeature);
   ASSERT_TRUE(awaitCount(probe, count));
+  const auto afterTheLast = std::chrono::steady_clock::now();
   // Written and flushed as each gesture came: the file holds them all before it is closed.
   EXPECT_EQ(describeScript(script), describeScript(replay::readScript(recordingPath)));
   closeRecorder(recorder);
@@ -219,13 +225,19 @@ TEST_P(RoundTripTest, RecordingHoldsTheSameGesturesAndPausesWithinTheTolerance) 
 
   ASSERT_EQ(script.gestures.size(), recording.gestures.size());
   long largest = 0;
+  uint64_t recorded = 0;
   for (size_t i = 0; i < script.gestures.size(); ++i) {
     const long error = static_cast<long>(recording.gestures[i].pauseMs) -
                        static_cast<long>(script.gestures[i].pauseMs);
     EXPECT_GE(error, 0) << "gesture " << i + 1 << " recorded a shorter pause";
     EXPECT_LE(error, kPauseToleranceMs) << "gesture " << i + 1;
     largest = std::max(largest, error);
+    recorded += recording.gestures[i].pauseMs;
   }
+  // Each pause runs from one arrival to the next: together, no longer than what passed.
+  const auto passed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(afterTheLast - beforeTheRecorder);
+  EXPECT_LE(recorded, static_cast<uint64_t>(passed.count()));
   // The figure to report: how much longer than the script's the recorded pauses came out.
   std::printf("%s: largest pause error %ld ms (tolerance 0 to +%ld ms)\n", r.name.c_str(), largest,
               kPauseToleranceMs);
