@@ -33,6 +33,11 @@ namespace delivery {
 void add(JNIEnv* env, paired::Report& report);
 }  // namespace delivery
 
+namespace replay {
+// A replay without pauses through a TouchManager against the bridge's own delivery.
+void add(JNIEnv* env, paired::Report& report);
+}  // namespace replay
+
 namespace control {
 // The query natives and the public query against theirs.
 void add(JNIEnv* env, paired::Report& report);

@@ -1,5 +1,6 @@
 // The bridge's costs against their floors, measured side by side in one run: gesture
-// delivery, the control calls, and the bridge's own heap allocations. The VM runs without
+// delivery, a replay of the simulated client against it, the control calls, and the
+// bridge's own heap allocations. The VM runs without
 // -Xcheck:jni, which would multiply the cost of every JNI call. A table follows Google
 // Benchmark's own output. The run fails if the bridge allocates where it must not, or if a
 // case could not run; timings are reported, never gated.
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   zsim_set_counting(true);
 
   delivery::add(env, report);
+  replay::add(env, report);
   control::add(env, report);
   countSetups(env, report);
 

@@ -178,8 +178,8 @@ ZUNTSIM_API bool zsim_replay_status_of(const void* client, zsim_replay_status* o
 
 /* Waits until the status of client's replay has changed since the one whose changes was
  * seen, at most timeout_ms, and stores the status then in *out. True if it had changed;
- * false on time-out or for a client without a replay. The replay outlives its client
- * here: a wait begun goes on to the replay's end. */
+ * false on time-out or for a client without a replay. A wait begun may outlast the
+ * client: the status is then the one its replay ended with. */
 ZUNTSIM_API bool zsim_replay_await_change(const void* client, uint64_t seen, uint32_t timeout_ms,
                                           zsim_replay_status* out);
 
