@@ -16,8 +16,15 @@ while (($#)); do
   esac
 done
 missing=()
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" && return
+  # A package of every architecture (Architecture: all) is known to dpkg by its name alone.
+  [[ $1 == *:* ]] &&
+    dpkg-query -W -f='${Status} ${Architecture}' "${1%%:*}" 2>/dev/null |
+    grep -qx "install ok installed all"
+}
 for p in "$@" "${current[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 if $update || ((${#missing[@]})); then
   apt-get update -q

@@ -13,10 +13,11 @@ targets=("$@")
 prefix=${BUILD_PREFIX:-build}
 [[ $prefix == /* ]] || prefix=$PWD/$prefix
 
-# Host tools (the amd64 JDK compiles the Java side and gives jni.h), then per target its
-# compiler and the target's own VM, Android libraries and test libraries. clang uses the
-# GCC cross toolchain's libstdc++ and binutils for armhf.
-packages=(cmake make openjdk-17-jdk-headless:amd64)
+# Host tools (the amd64 JDK compiles the Java side and gives jni.h; JUnit 4, whose jars
+# serve every architecture, for the test kit's rule), then per target its compiler and the
+# target's own VM, Android libraries and test libraries. clang uses the GCC cross
+# toolchain's libstdc++ and binutils for armhf.
+packages=(cmake make openjdk-17-jdk-headless:amd64 junit4)
 archs=()
 for target in "${targets[@]}"; do
   case "$target" in

@@ -216,6 +216,9 @@ TEST_P(BadInputTest, GetsOneLineAndStatusTwoAndNoReport) {
   EXPECT_EQ("", demo.out());
 }
 
+const std::string kUsage =
+    "usage: GestureReplayDemo SCRIPT [--svg FILE] [--record FILE] [--speed FACTOR | --no-pauses] "
+    "[--repeat N] [--verbose] [--timeout SECONDS]\n";
 const std::string kHeader = "feature 1 supported gestures\ngesture 1 0\n";
 const std::string kThirdTrack = kHeader + "track 1,1\ntrack 2,2\ntrack 3,3\n";
 const std::string k301Points = kHeader + pointsLine(301);
@@ -244,16 +247,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "feature 1 supported gestures\ngesture 1\ntrack 5,5 6\n",
                  {"@SCRIPT@"},
                  "@SCRIPT@:3: point '6' has one value: a point is A,B\n"},
-        BadInput{"NoScript",
+        BadInput{"NoScript", "", {"--verbose"}, "gesture-demo: no script given\n" + kUsage},
+        BadInput{
+            "SpeedNotAboveZero",
+            "",
+            {"@SCRIPT@", "--speed", "0"},
+            "gesture-demo: --speed needs a factor above zero (--no-pauses for none)\n" + kUsage},
+        BadInput{
+            "SpeedNotANumber",
+            "",
+            {"@SCRIPT@", "--speed", "fast"},
+            "gesture-demo: --speed needs a factor above zero (--no-pauses for none)\n" + kUsage},
+        BadInput{"SpeedAndNoPauses",
                  "",
-                 {"--verbose"},
-                 "gesture-demo: no script given\nusage: GestureReplayDemo SCRIPT [--svg FILE] "
-                 "[--verbose] [--timeout SECONDS]\n"},
+                 {"@SCRIPT@", "--no-pauses", "--speed", "2"},
+                 "gesture-demo: --speed and --no-pauses exclude each other\n" + kUsage},
+        BadInput{"RepeatNone",
+                 "",
+                 {"@SCRIPT@", "--repeat", "0"},
+                 "gesture-demo: --repeat needs a whole number of passes, at least 1\n" + kUsage},
+        BadInput{"RecordWithoutAFile",
+                 "",
+                 {"@SCRIPT@", "--record"},
+                 "gesture-demo: --record needs a file\n" + kUsage},
         BadInput{"UnknownOption",
                  "",
                  {"@SCRIPT@", "--colour"},
-                 "gesture-demo: unknown option --colour\nusage: GestureReplayDemo SCRIPT [--svg "
-                 "FILE] [--verbose] [--timeout SECONDS]\n"}),
+                 "gesture-demo: unknown option --colour\n" + kUsage}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DemoProcessTest, GestureFeatureThatCannotBeEnabledFailsWithTheTouchManagersMessage) {
@@ -304,6 +324,81 @@ TEST(DemoProcessTest, CtrlCReleasesAndPrintsTheSummary) {
       << demo.out();
   EXPECT_NE(std::string::npos, demo.err().find("TouchManager Release"));
   EXPECT_NE(std::string::npos, demo.err().find("JNITouchManager destructor: X\n"));
+}
+
+// The gesture lines of a run's report: each heading and its tracks, without the rest.
+std::string gestureLines(const std::string& out) {
+  std::string lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("gesture ", 0) == 0 || line.rfind("  track ", 0) == 0) lines += line + "\n";
+  }
+  return lines;
+}
+
+// What the demo records, replayed by the demo, shows the same gestures; the recording holds
+// every pass of a repeated replay and the path is printed as given.
+TEST(DemoProcessTest, RecordingReplaysAsTheSameGestures) {
+  replay::ScratchDir dir;
+  const std::string recording = dir.file("tour.recorded");
+  DemoProcess first({samplePath("tour"), "--record", recording, "--repeat", "2", "--speed", "4"});
+  EXPECT_EQ(0, first.finish()) << first.err();
+  EXPECT_EQ("", first.err());
+  EXPECT_NE(std::string::npos,
+            first.out().find("\nreplay: speed 4, 2 passes: 6 gestures, 0.550 s of pauses\n"))
+      << first.out();
+  EXPECT_NE(std::string::npos, first.out().find("\nrecording: " + recording + ": 6 gestures\n"))
+      << first.out();
+
+  DemoProcess second({recording});
+  EXPECT_EQ(0, second.finish()) << second.err();
+  EXPECT_NE(std::string::npos, second.out().find("script " + recording + ": 6 gestures, "))
+      << second.out();
+  EXPECT_EQ(gestureLines(first.out()), gestureLines(second.out()));
+  EXPECT_NE(std::string::npos, gestureLines(second.out()).find("gesture 6 of 6: id 3, aux 17"))
+      << second.out();
+}
+
+// A pause of ten minutes is not waited with --no-pauses, nor, near enough, at a speed of a
+// million; a demo that ignored either would not finish before the test gave up on it.
+TEST(DemoProcessTest, NoPausesAndSpeedShortenTheScriptsPauses) {
+  replay::ScratchDir dir;
+  const std::string path = dir.write("long.gestures",
+                                     "feature 1 supported gestures\ngesture 1\n"
+                                     "pause 600000\ngesture 2\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string replayLine;
+  } cases[] = {
+      {{path, "--no-pauses", "--repeat", "3"},
+       "\nreplay: no pauses, 3 passes: 6 gestures, 0.000 s of pauses\n"},
+      {{path, "--speed", "1000000"},
+       "\nreplay: speed 1000000, 1 pass: 2 gestures, 0.001 s of "
+       "pauses\n"},
+  };
+  for (const auto& c : cases) {
+    DemoProcess demo(c.args);
+    EXPECT_EQ(0, demo.finish()) << demo.err();
+    EXPECT_NE(std::string::npos, demo.out().find(c.replayLine)) << demo.out();
+  }
+}
+
+// A recording that cannot be written fails before the replay; a script without gestures
+// has nothing to record.
+TEST(DemoProcessTest, RecordingThatCannotBeMadeIsRefused) {
+  replay::ScratchDir dir;
+  const std::string unwritable = dir.path() + "/no/such/folder/out.gestures";
+  DemoProcess demo({samplePath("tap"), "--record", unwritable});
+  EXPECT_EQ(1, demo.finish());
+  EXPECT_EQ("gesture-demo: cannot write " + unwritable + ": No such file or directory\n",
+            demo.err());
+  EXPECT_EQ(std::string::npos, demo.out().find("gesture 1")) << demo.out();
+
+  const std::string empty = dir.write("empty.gestures", "feature 1 supported\n");
+  DemoProcess nothing({empty, "--record", dir.file("out.gestures")});
+  EXPECT_EQ(2, nothing.finish());
+  EXPECT_EQ("gesture-demo: nothing to record: the script has no gestures\n" + kUsage,
+            nothing.err());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ final class EventText {
      *   track 0: 24 points: 540,960 530,940 520,920 510,900 ...
      * </pre>
      */
-    static String describe(GestureEvent event, int number, int expected) {
+    static String describe(GestureEvent event, int number, long expected) {
         int tracks = event.getTrackCount();
         StringBuilder out = new StringBuilder()
                 .append("gesture ").append(number).append(" of ").append(expected)
@@ -39,6 +39,11 @@ final class EventText {
             }
         }
         return out.toString();
+    }
+
+    /** "2", "0.5", "1.25": a number as a person writes it, without trailing zeros. */
+    static String number(double value) {
+        return java.math.BigDecimal.valueOf(value).stripTrailingZeros().toPlainString();
     }
 
     /** "1 gesture", "2 gestures". */

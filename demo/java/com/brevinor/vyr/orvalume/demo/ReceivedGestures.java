@@ -15,12 +15,12 @@ import java.util.Locale;
  */
 final class ReceivedGestures implements TouchManager.GestureListener {
     private final PrintStream mOut;
-    private final int mExpected;
+    private final long mExpected;
     private final List<GestureEvent> mEvents = new ArrayList<>();
     private long mFirstNanos;
     private long mLastNanos;
 
-    ReceivedGestures(PrintStream out, int expected) {
+    ReceivedGestures(PrintStream out, long expected) {
         mOut = out;
         mExpected = expected;
     }
