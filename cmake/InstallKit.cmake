@@ -16,7 +16,8 @@ set_target_properties(zunttouchmgrjni zuntclient zuntsimjni PROPERTIES
 install(TARGETS zunttouchmgrjni zuntclient zuntsimjni android_runtime
         LIBRARY DESTINATION ${TOUCHMGR_INSTALL_LIBDIR})
 
-foreach(jar touchmanager android_graphics_host touchmanager_sim touchmanager_demo)
+foreach(jar touchmanager android_graphics_host touchmanager_sim touchmanager_sim_junit
+            touchmanager_demo)
   install_jar(${jar} DESTINATION ${TOUCHMGR_INSTALL_JAVADIR})
 endforeach()
 
