@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -357,6 +358,23 @@ TEST(DemoProcessTest, RecordingReplaysAsTheSameGestures) {
   EXPECT_EQ(gestureLines(first.out()), gestureLines(second.out()));
   EXPECT_NE(std::string::npos, gestureLines(second.out()).find("gesture 6 of 6: id 3, aux 17"))
       << second.out();
+}
+
+// Paths are printed as the user gave them, relative ones too (the test's working folder is
+// the build's).
+TEST(DemoProcessTest, PathsArePrintedAsGiven) {
+  replay::ScratchDir dir;
+  const std::string here = std::filesystem::current_path().string();
+  const std::string script = std::filesystem::relative(samplePath("tap"), here).string();
+  const std::string svg = std::filesystem::relative(dir.file("tap.svg"), here).string();
+  const std::string recording = std::filesystem::relative(dir.file("tap.rec"), here).string();
+  ASSERT_NE('/', script[0]) << script;
+  DemoProcess demo({script, "--svg", svg, "--record", recording});
+  EXPECT_EQ(0, demo.finish()) << demo.err();
+  EXPECT_EQ(0u, demo.out().find("script " + script + ": 1 gesture")) << demo.out();
+  EXPECT_NE(std::string::npos,
+            demo.out().find("\npicture: " + svg + "\nrecording: " + recording + ": 1 gesture\n"))
+      << demo.out();
 }
 
 // A pause of ten minutes is not waited with --no-pauses, nor, near enough, at a speed of a

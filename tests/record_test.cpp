@@ -202,6 +202,8 @@ TEST_P(RoundTripTest, RecordingHoldsTheSameGesturesAndPausesWithinTheTolerance) 
   startWith(recorder);
   enable(script.gestureFeature);
   ASSERT_TRUE(awaitCount(probe, count));
+  // Written and flushed as each gesture came: the file holds them all before it is closed.
+  EXPECT_EQ(describeScript(script), describeScript(replay::readScript(recordingPath)));
   closeRecorder(recorder);
   EXPECT_EQ("", recorderError(recorder));
   EXPECT_EQ(count, recorderInt(recorder, "getRecordedCount"));

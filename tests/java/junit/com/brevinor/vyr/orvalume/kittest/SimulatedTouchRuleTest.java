@@ -80,7 +80,9 @@ public class SimulatedTouchRuleTest {
             Gestures gestures = new Gestures();
             manager.setGestureListener(gestures);
             manager.enable(FEATURE);
-            assertEquals(Arrays.asList("id 90 aux 0 [1,1]"), gestures.await(1));
+            // Counted once the listener has returned; the second gesture waits ten minutes.
+            touch.awaitGestures(1, 60, TimeUnit.SECONDS);
+            assertEquals(Arrays.asList("id 90 aux 0 [1,1]"), gestures.lines());
             assertEquals(1, SimulatedTouchDevice.replayedGestureCount());
         }
     }
