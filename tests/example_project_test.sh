@@ -68,8 +68,10 @@ grep -vx '\./share/doc/zunttouchmgrjni/samples/README\.md' <<<"$samples" |
   grep -qvE '/[a-z0-9-]+\.gestures$' && fail "not a sample script in the samples: $samples"
 grep -qE '\.gestures$' <<<"$samples" || fail "no sample scripts"
 
-# The user's project: a copy, built in a folder of its own, against the kit and JUnit only.
-cp -R "$project" "$scratch/project"
+# The user's project: a copy of its sources (not classes of an earlier build by hand),
+# built against the kit and JUnit only.
+mkdir "$scratch/project"
+cp -R "$project/src" "$scratch/project/"
 cd "$scratch/project"
 # The jars one by one: a 32-bit launcher's wildcard finds nothing on a file system with
 # 64-bit inode numbers.
