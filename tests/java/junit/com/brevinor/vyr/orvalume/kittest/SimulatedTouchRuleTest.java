@@ -39,11 +39,14 @@ public class SimulatedTouchRuleTest {
                 .gesture(90).track(1, 1).pause(600_000).gesture(91);
     }
 
-    /** Its first two tests leave a replay waiting, then fail; the third looks for traces. */
+    /**
+     * Its first two tests leave a replay waiting, then fail; the third looks for traces of
+     * them; the last passes, leaving a replay waiting for a test without the rule to see.
+     */
     @FixMethodOrder(MethodSorters.NAME_ASCENDING)
     public static class FailsMidReplay {
         static TouchManager sFromTheRule;
-        static TouchManager sOfItsOwn;
+        static final List<TouchManager> sOfTheirOwn = new ArrayList<>();
 
         @Rule
         public final SimulatedTouchRule touch =
@@ -62,10 +65,20 @@ public class SimulatedTouchRuleTest {
         // A manager made without the rule: the rule cannot release it, but stops its replay.
         @Test
         public void b_throwsWhileTheReplayOfItsOwnManagerWaits() {
-            sOfItsOwn = new TouchManager();
-            sOfItsOwn.enable(FEATURE);
-            touch.awaitGestures(1, 60, TimeUnit.SECONDS);
+            startAManagerOfItsOwn();
             throw new IllegalStateException("thrown on purpose");
+        }
+
+        private void startAManagerOfItsOwn() {
+            TouchManager manager = new TouchManager();
+            sOfTheirOwn.add(manager);
+            manager.enable(FEATURE);
+            touch.awaitGestures(1, 60, TimeUnit.SECONDS);
+        }
+
+        @Test
+        public void d_passesWhileTheReplayOfItsOwnManagerWaits() {
+            startAManagerOfItsOwn();
         }
 
         @Test
@@ -90,8 +103,9 @@ public class SimulatedTouchRuleTest {
     @Test
     public void failingTestStillReleasesItsManagersAndStopsItsReplay() {
         Result result = JUnitCore.runClasses(FailsMidReplay.class);
-        sOfItsOwnRelease();
-        assertEquals(3, result.getRunCount());
+        assertEquals("replay threads left running", 0, SimulatedTouchDevice.runningReplays());
+        releaseTheirOwn();
+        assertEquals(4, result.getRunCount());
         List<String> failures = new ArrayList<>();
         for (Failure failure : result.getFailures()) {
             failures.add(failure.getDescription().getMethodName() + ": " + failure.getException());
@@ -100,14 +114,14 @@ public class SimulatedTouchRuleTest {
                 "a_failsWhileItsReplayWaits: java.lang.AssertionError: failed on purpose",
                 "b_throwsWhileTheReplayOfItsOwnManagerWaits: java.lang.IllegalStateException: "
                         + "thrown on purpose"), failures);
-        assertEquals(0, SimulatedTouchDevice.runningReplays());
     }
 
-    // The manager that the rule did not make is the test's to release.
-    private static void sOfItsOwnRelease() {
-        if (FailsMidReplay.sOfItsOwn != null) {
-            FailsMidReplay.sOfItsOwn.release();
+    // The managers that the rule did not make are the test's to release.
+    private static void releaseTheirOwn() {
+        for (TouchManager manager : FailsMidReplay.sOfTheirOwn) {
+            manager.release();
         }
+        FailsMidReplay.sOfTheirOwn.clear();
     }
 
     /** A sample file's script, waited for by the rule, with each gesture as received. */
@@ -162,7 +176,7 @@ public class SimulatedTouchRuleTest {
         BuiltAndRepeated.sSeen = null;
         Result result = JUnitCore.runClasses(FailsMidReplay.class, TapFromAFile.class,
                 BuiltAndRepeated.class, TapFromAFile.class);
-        sOfItsOwnRelease();
+        releaseTheirOwn();
         assertEquals(Arrays.asList("a_failsWhileItsReplayWaits",
                 "b_throwsWhileTheReplayOfItsOwnManagerWaits"), failedMethods(result));
         List<String> tap = Arrays.asList("id 1 aux 0 [540,960 541,961 541,962]");
