@@ -24,7 +24,7 @@ ctest --test-dir "$prefix-asan" --output-on-failure -j"$jobs"
 # Test binaries are picked by label (each discovered test carries its binary's name), and
 # the proof that TSan reports a race by its name.
 tsan_binaries="lifecycle_tests|nofactory_tests|control_tests|gesture_tests|load_stress_tests"
-tsan_binaries+="|churn_tests|replay_tests|release_guard_tests|sanitizer_order_tests"
+tsan_binaries+="|churn_tests|replay_tests|release_guard_tests|record_tests|sanitizer_order_tests"
 cmake -S . -B "$prefix-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOUCHMGR_SANITIZE=thread
 cmake --build "$prefix-tsan" -j"$jobs"
 ctest --test-dir "$prefix-tsan" --output-on-failure -j"$jobs" -L "^($tsan_binaries)$"
