@@ -1,8 +1,10 @@
 # Runs the command after "--" and passes only if it fails (a non-zero status) with a
 # sanitizer's report matching REPORT whose text from there on names FRAME, the faulting
-# native function (or each of several texts, '|'-separated), and the VM's library: the VM's
-# frames stand in the stack, and the suppressions did not hide it.
-#   cmake -DREPORT=<regex> -DFRAME=<text>[|<text>...] -P expect_report.cmake -- <command> [args...]
+# native function (or each of several texts, '|'-separated), and VM_FRAME, by default the
+# VM's library: the VM's frames stand in the stack, and the suppressions did not hide it.
+# An empty VM_FRAME leaves that out, for a fault whose stack is all this build's.
+#   cmake -DREPORT=<regex> -DFRAME=<text>[|<text>...] [-DVM_FRAME=<text>]
+#         -P expect_report.cmake -- <command> [args...]
 set(command "")
 set(seen_separator FALSE)
 foreach(i RANGE 1 ${CMAKE_ARGC})
@@ -28,8 +30,11 @@ string(REGEX MATCH "${REPORT}.*" report "${out}")
 if(report STREQUAL "")
   message(FATAL_ERROR "the run failed (${status}) without a report matching: ${REPORT}")
 endif()
+if(NOT DEFINED VM_FRAME)
+  set(VM_FRAME libjvm.so)
+endif()
 string(REPLACE "|" ";" frames "${FRAME}")
-foreach(expected IN LISTS frames ITEMS libjvm.so)
+foreach(expected IN LISTS frames VM_FRAME)
   string(FIND "${report}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the report does not name ${expected}")
