@@ -4,6 +4,10 @@
 // A record whose counts lie inside it must reach the Java listener as exactly the event it
 // describes; any other must reach it not at all, each with its log lines. A read past the
 // record faults on the guard page, a write into it on the protection; both end the run.
+//
+// Built with TOUCHMGR_FUZZ_UNCHECKED_READER, a reader that trusts the record's counts takes
+// the bridge's place: the proof, with a record whose count reaches past its end, that such
+// a read does end the run.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -148,6 +152,21 @@ struct Target {
 Target* gTarget = nullptr;
 size_t gWarnings = 0;
 
+#if defined(TOUCHMGR_FUZZ_UNCHECKED_READER)
+volatile int64_t gSink;  // where the reader's sum goes, so that its reads are kept
+
+// Sums the second series of every track as far as the counts say, checking none of them.
+// Through a pointer rather than the arrays, whose bounds UBSan would check first.
+int64_t readAsCounted(const GestureData& g) {
+  int64_t sum = 0;
+  for (int32_t track = 0; track < g.trackCount; ++track) {
+    const int32_t* values = g.seriesB[track];
+    for (int32_t i = 0; i < g.trackLengths[track]; ++i) sum += values[i];
+  }
+  return sum;
+}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -161,6 +180,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Target& t = *gTarget;
   const GestureData* gesture = t.record.write(data, size);
+#if defined(TOUCHMGR_FUZZ_UNCHECKED_READER)
+  gSink = readAsCounted(*gesture);
+  return 0;
+#endif
   const bool wellFormed = inRange(*gesture);
   const jint before = t.events();
   test_log::clear();

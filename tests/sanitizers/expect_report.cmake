@@ -1,8 +1,10 @@
 # Runs the command after "--" and passes only if it fails (a non-zero status) with a
 # sanitizer's report matching REPORT whose text from there on names FRAME, the faulting
-# native function, and the VM's library: the VM's frames stand in the stack, and the
-# suppressions did not hide it.
-#   cmake -DREPORT=<regex> -DFRAME=<text> -P expect_report.cmake -- <command> [args...]
+# native function (or each of several texts, '|'-separated), and VM_FRAME, by default the
+# VM's library: the VM's frames stand in the stack, and the suppressions did not hide it.
+# An empty VM_FRAME leaves that out, for a fault whose stack is all this build's.
+#   cmake -DREPORT=<regex> -DFRAME=<text>[|<text>...] [-DVM_FRAME=<text>]
+#         -P expect_report.cmake -- <command> [args...]
 set(command "")
 set(seen_separator FALSE)
 foreach(i RANGE 1 ${CMAKE_ARGC})
@@ -16,7 +18,7 @@ foreach(i RANGE 1 ${CMAKE_ARGC})
   endif()
 endforeach()
 if(NOT command OR NOT DEFINED REPORT OR NOT DEFINED FRAME)
-  message(FATAL_ERROR "usage: cmake -DREPORT=<regex> -DFRAME=<text> -P expect_report.cmake -- <command>")
+  message(FATAL_ERROR "usage: cmake -DREPORT=<regex> -DFRAME=<text>[|<text>...] -P expect_report.cmake -- <command>")
 endif()
 
 execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -28,7 +30,11 @@ string(REGEX MATCH "${REPORT}.*" report "${out}")
 if(report STREQUAL "")
   message(FATAL_ERROR "the run failed (${status}) without a report matching: ${REPORT}")
 endif()
-foreach(expected IN ITEMS "${FRAME}" "libjvm.so")
+if(NOT DEFINED VM_FRAME)
+  set(VM_FRAME libjvm.so)
+endif()
+string(REPLACE "|" ";" frames "${FRAME}")
+foreach(expected IN LISTS frames VM_FRAME)
   string(FIND "${report}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the report does not name ${expected}")

@@ -28,6 +28,8 @@ class SanitizerFaultTest : public testing_vm::VmTest {
 
 TEST_F(SanitizerFaultTest, HeapOverrun) { makeFault("heap-overrun"); }
 TEST_F(SanitizerFaultTest, Leak) { makeFault("leak"); }
+TEST_F(SanitizerFaultTest, LeakOfStringChars) { makeFault("leak-string-chars"); }
+TEST_F(SanitizerFaultTest, LeakOfArrayElements) { makeFault("leak-array-elements"); }
 TEST_F(SanitizerFaultTest, SignedOverflow) { makeFault("signed-overflow"); }
 TEST_F(SanitizerFaultTest, Race) { makeFault("race"); }
 

@@ -24,6 +24,16 @@ void JNICALL heapOverrun(JNIEnv*, jclass, jint length) {
 
 void JNICALL leakBlock(JNIEnv*, jclass, jint size) { keep(malloc(static_cast<size_t>(size))); }
 
+// Take the VM's copy of a string's characters or of an array's elements and never hand it
+// back: the copy, in the VM's C heap, leaks.
+void JNICALL leakStringChars(JNIEnv* env, jclass, jstring text) {
+  keep(const_cast<char*>(env->GetStringUTFChars(text, nullptr)));
+}
+
+void JNICALL leakArrayElements(JNIEnv* env, jclass, jintArray values) {
+  keep(env->GetIntArrayElements(values, nullptr));
+}
+
 jint JNICALL signedOverflow(JNIEnv*, jclass, jint value) { return value + 1; }
 
 // Another thread reads the string's characters while this one hands them back to the VM,
@@ -48,6 +58,8 @@ void JNICALL raceUnguarded(JNIEnv* env, jclass, jstring text) {
 const JNINativeMethod kFaultMethods[] = {
     FAULT_NATIVE(heapOverrun, "(I)V"),
     FAULT_NATIVE(leakBlock, "(I)V"),
+    FAULT_NATIVE(leakStringChars, "(Ljava/lang/String;)V"),
+    FAULT_NATIVE(leakArrayElements, "([I)V"),
     FAULT_NATIVE(signedOverflow, "(I)I"),
     FAULT_NATIVE(raceUnguarded, "(Ljava/lang/String;)V"),
 };

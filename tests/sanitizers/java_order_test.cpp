@@ -1,42 +1,43 @@
-// ThreadSanitizer builds only: the order that Java's own lock gives TouchManager's natives
-// reaches TSan (harness/java_order.h). Without it this run reports the release as racing
-// with the operations that the lock had let finish first, and fails.
-#include <zuntsim/sim_control.h>
+// ThreadSanitizer builds only: the order that TouchManager gives its natives reaches TSan
+// (harness/java_order.h). The threads take turns through a volatile field, which TSan does
+// not see, and the client takes no lock: without the harness's order each test here
+// reports a race, and fails (the call with the setup that made the context it reads, the
+// release with the call whose context it frees).
+#include <string>
+#include <vector>
 
 #include "test_vm.h"
 
 namespace {
 
+using testing_vm::stringsOf;
 using testing_vm::takeException;
 
-class JavaOrderTest : public testing_vm::VmTest {};
+// Interpreted only: a compilation that the threads ask for passes through the VM's locks,
+// which TSan sees, and could order what the tests leave to the harness.
+const bool kInterpreted = testing_vm::addVmOptions({"-Xint"});
 
-// The client counts instead of recording, so that no lock of its own orders the calls.
-TEST_F(JavaOrderTest, ReleaseWhileOtherThreadsCallAnOperationIsNoRace) {
-  zsim_reset();
-  zsim_set_counting(true);
-  testing_vm::LocalFrame frame(env_);
-  jclass managerClass = env_->FindClass("com/brevinor/vyr/orvalume/TouchManager");
-  jobject manager = env_->NewObject(managerClass, env_->GetMethodID(managerClass, "<init>", "()V"));
-  ASSERT_EQ("", takeException(env_));
-  jclass raceClass = env_->FindClass("com/brevinor/vyr/orvalume/testing/LifecycleRace");
-  jmethodID queryWhileReleasing =
-      env_->GetStaticMethodID(raceClass, "queryWhileReleasing",
-                              "(Lcom/brevinor/vyr/orvalume/TouchManager;IJJ)[Ljava/lang/String;");
-  ASSERT_NE(nullptr, queryWhileReleasing);
-
-  constexpr jint kThreads = 4;
-  auto outcomes = static_cast<jobjectArray>(env_->CallStaticObjectMethod(
-      raceClass, queryWhileReleasing, manager, kThreads, jlong{2000}, jlong{10000}));
-  ASSERT_EQ("", takeException(env_));
-  for (jint i = 0; i < kThreads; ++i) {
-    auto outcome = static_cast<jstring>(env_->GetObjectArrayElement(outcomes, i));
-    const char* chars = env_->GetStringUTFChars(outcome, nullptr);
-    EXPECT_STREQ("context has been cleaned up", chars) << "thread " << i;
-    env_->ReleaseStringUTFChars(outcome, chars);
+class JavaOrderTest : public testing_vm::VmTest {
+ protected:
+  // The outcomes of VolatileHandoff's method, which takes no argument.
+  std::vector<std::string> handOff(const char* method) {
+    testing_vm::LocalFrame frame(env_);
+    jclass handoff = env_->FindClass("com/brevinor/vyr/orvalume/testing/VolatileHandoff");
+    jmethodID run = env_->GetStaticMethodID(handoff, method, "()[Ljava/lang/String;");
+    if (run == nullptr) return {"no method: " + takeException(env_)};
+    auto outcomes = static_cast<jobjectArray>(env_->CallStaticObjectMethod(handoff, run));
+    const std::string thrown = takeException(env_);
+    if (!thrown.empty()) return {thrown};
+    return stringsOf(env_, outcomes);
   }
-  EXPECT_GE(zsim_op_count(ZSIM_OP_IS_SUPPORTED), 2000u);
-  zsim_reset();
+};
+
+TEST_F(JavaOrderTest, ASetupOnOneThreadAndACallOnAnotherAreNoRace) {
+  EXPECT_EQ(std::vector<std::string>(4, "returned"), handOff("setUpThenCall"));
+}
+
+TEST_F(JavaOrderTest, ACallOnOneThreadAndTheReleaseOnAnotherAreNoRace) {
+  EXPECT_EQ(std::vector<std::string>(4, "returned"), handOff("callThenRelease"));
 }
 
 }  // namespace

@@ -19,7 +19,10 @@ public final class SanitizerFaults {
         }
     }
 
-    /** One fault: "heap-overrun", "leak", "signed-overflow" or "race". */
+    /**
+     * One fault: "heap-overrun", "leak", "leak-string-chars", "leak-array-elements",
+     * "signed-overflow" or "race".
+     */
     public static void run(String kind) {
         switch (kind) {
             case "heap-overrun":
@@ -27,6 +30,12 @@ public final class SanitizerFaults {
                 break;
             case "leak":
                 leakBlock(48);
+                break;
+            case "leak-string-chars":
+                leakStringChars("never released");
+                break;
+            case "leak-array-elements":
+                leakArrayElements(new int[] {1, 2, 3});
                 break;
             case "signed-overflow":
                 signedOverflow(Integer.MAX_VALUE);
@@ -44,6 +53,12 @@ public final class SanitizerFaults {
 
     // Allocates size bytes and drops the only pointer to them.
     private static native void leakBlock(int size);
+
+    // Takes the characters of text and never releases them.
+    private static native void leakStringChars(String text);
+
+    // Takes the elements of values and never releases them.
+    private static native void leakArrayElements(int[] values);
 
     // Returns value + 1 in native int arithmetic.
     private static native int signedOverflow(int value);
