@@ -61,6 +61,7 @@ class ReplayTest : public testing_vm::VmTest {
   }
 
   void TearDown() override {
+    if (probe_ != nullptr) tellProbe("cue", "()V");  // a failed test may have left one held
     if (manager_ != nullptr) call("release", "()V");
     delete frame_;
     zsim_reset();
@@ -118,6 +119,13 @@ class ReplayTest : public testing_vm::VmTest {
     return value;
   }
 
+  bool probeBool(const char* name) {
+    const jboolean value =
+        env_->CallBooleanMethod(probe_, env_->GetMethodID(probeClass_, name, "()Z"));
+    EXPECT_EQ("", takeException(env_));
+    return value;
+  }
+
   std::vector<std::string> received() {
     auto events = static_cast<jobjectArray>(env_->CallObjectMethod(
         probe_, env_->GetMethodID(probeClass_, "events",
@@ -142,7 +150,37 @@ class ReplayTest : public testing_vm::VmTest {
     return out;
   }
 
-  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+  std::string awaitRelease() {
+    jmethodID await = env_->GetMethodID(probeClass_, "awaitRelease", "(J)Ljava/lang/String;");
+    auto outcome =
+        static_cast<jstring>(env_->CallObjectMethod(probe_, await, static_cast<jlong>(kTimeoutMs)));
+    EXPECT_EQ("", takeException(env_));
+    return testing_vm::stringOf(env_, outcome, "");
+  }
+
+  // Polls done until it holds; false once the wait that only a failing test reaches is over.
+  template <typename Done>
+  static bool eventually(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // The replay counts a gesture once its callback has returned.
+  static bool awaitDelivered(size_t n) {
+    return eventually([n] { return zsim_replay_delivered(nullptr) >= n; });
+  }
+
+  // Whether the client's deinit has begun: from then on it refuses deliveries, which an
+  // empty one asks without delivering anything.
+  static bool deinitBegun(const void* client) {
+    zsim_delivery nothing{};
+    nothing.client = client;
+    return zsim_deliver(&nothing) != 0;
+  }
 
   replay::ScratchDir dir_;
   LocalFrame* frame_ = nullptr;
@@ -163,12 +201,15 @@ TEST_F(ReplayTest, DeliversEveryGestureInOrderOnItsOwnThreadOnceEnabledAndAfterI
       "track 7,8\n"
       "gesture 7 2147483647\n");
   start();
-  settle();
+  // Whatever comes before the enable below is counted, however soon or late it comes.
+  tellProbe("markFeatureOff", "()V");
   EXPECT_EQ(0, probeInt("count")) << "delivered before the feature was enabled";
   EXPECT_EQ(0u, zsim_replay_delivered(nullptr));
 
+  tellProbe("markFeatureOn", "()V");
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(3));
+  EXPECT_EQ(0, probeInt("callsWhileOff")) << "delivered before the feature was enabled";
   EXPECT_EQ(describeScript(replay::readScript(path)), received());
   EXPECT_EQ(std::vector<std::string>(3, "zuntsim-replay"), threads());
   const std::vector<jlong> at = arrivals();
@@ -181,34 +222,41 @@ TEST_F(ReplayTest, DisableInTheMiddleHoldsDeliveriesBackUntilEnable) {
   start();
   tellProbe("disableAt", "(II)V", 3, kGestureFeature);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
-  ASSERT_TRUE(awaitCount(3));
-  settle();
-  EXPECT_EQ(3, probeInt("count"));
+  // The third callback has disabled the feature once the replay counts it; the probe
+  // counts every callback from that disable to the enable below.
+  ASSERT_TRUE(awaitDelivered(3));
   EXPECT_EQ(3u, zsim_replay_delivered(nullptr));
+  EXPECT_EQ(3, probeInt("count"));
   EXPECT_FALSE(isEnabled(kGestureFeature));
 
+  tellProbe("markFeatureOn", "()V");
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(kGestures));
+  EXPECT_EQ(0, probeInt("callsWhileOff")) << "delivered while the feature was disabled";
   EXPECT_EQ(describeScript(replay::readScript(path)), received());
 }
 
-// The listener holds the client's thread in the second callback while release is called:
-// release waits for that callback, and neither it nor a later one runs after release.
+// The listener holds the client's thread in the second callback while another thread
+// releases the manager: release waits for that callback, and neither it nor a later one
+// runs after release has returned.
 TEST_F(ReplayTest, ReleaseDuringAReplayReturnsWithNoCallbackAfterIt) {
   load(gesturesScript(50));
   start();
-  // Held until cued, then long enough for release to be waiting on it.
-  tellProbe("holdAt", "(IJ)V", 2, static_cast<jlong>(500));
+  const void* client = zsim_latest_client();
+  tellProbe("holdAt", "(I)V", 2);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(2));
+  tellProbe("startRelease", "(Lcom/brevinor/vyr/orvalume/TouchManager;)V", manager_);
+  // Inside deinit, which returns only once the held callback has.
+  ASSERT_TRUE(eventually([client] { return deinitBegun(client); }))
+      << "release never reached the client's deinit";
+  EXPECT_FALSE(probeBool("releaseReturned")) << "release returned under a callback";
   tellProbe("cue", "()V");
-  ASSERT_EQ("", call("release", "()V"));
-  tellProbe("markReleased", "()V");
-  settle();
-  EXPECT_EQ(2, probeInt("count"));
-  EXPECT_EQ(0, probeInt("lateCalls"));
-  EXPECT_EQ(0u, zsim_live_clients());
+  EXPECT_EQ("returned", awaitRelease());
   manager_ = nullptr;
+  EXPECT_EQ(0, probeInt("lateCalls"));
+  // The client's thread held it to its end: nothing is left to call back.
+  EXPECT_EQ(0u, zsim_live_clients());
 }
 
 // The client's thread must not wait for itself; it ends once the callback returns, and
@@ -219,9 +267,9 @@ TEST_F(ReplayTest, ReleaseFromTheListenerEndsTheReplay) {
   tellProbe("releaseAt", "(I)V", 2);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(2));
-  settle();
+  // The client's thread holds the client to its end: once it is gone, nothing can come.
+  ASSERT_TRUE(eventually([] { return zsim_live_clients() == 0; }));
   EXPECT_EQ(2, probeInt("count"));
-  EXPECT_EQ(0u, zsim_live_clients());
   EXPECT_EQ("com.brevinor.vyr.orvalume.TouchException: context has been cleaned up",
             call("enable", "(I)V", kGestureFeature));
   manager_ = nullptr;
@@ -254,6 +302,16 @@ class ExecutorTest : public ReplayTest {
                        executor_, probe_));
   }
 
+  bool awaitIdle() {
+    const jboolean idle = env_->CallStaticBooleanMethod(
+        probeClass_,
+        env_->GetStaticMethodID(probeClass_, "awaitIdle",
+                                "(Ljava/util/concurrent/ExecutorService;J)Z"),
+        executor_, static_cast<jlong>(kTimeoutMs));
+    EXPECT_EQ("", takeException(env_));
+    return idle;
+  }
+
   jobject executor_ = nullptr;
 };
 
@@ -263,7 +321,10 @@ TEST_F(ExecutorTest, RunsTheListenerForEveryEventExactlyOnceAndInOrder) {
   startOnExecutor();
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(kGestures));
-  settle();
+  // Once every callback has returned, every event is with the executor; once it has run
+  // what it was given, no more can come.
+  ASSERT_TRUE(awaitDelivered(kGestures));
+  ASSERT_TRUE(awaitIdle());
   EXPECT_EQ(describeScript(replay::readScript(path)), received());
   const std::vector<std::string> names = threads();
   ASSERT_EQ(static_cast<size_t>(kGestures), names.size());
@@ -277,14 +338,10 @@ TEST_F(ExecutorTest, ClientThreadGoesOnWhileTheListenerIsBusy) {
   constexpr int kGestures = 20;
   load(gesturesScript(kGestures));
   startOnExecutor();
-  tellProbe("holdAt", "(IJ)V", 1, static_cast<jlong>(0));
+  tellProbe("holdAt", "(I)V", 1);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(1));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (zsim_replay_delivered(nullptr) < kGestures &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  awaitDelivered(kGestures);
   EXPECT_EQ(static_cast<size_t>(kGestures), zsim_replay_delivered(nullptr));
   EXPECT_EQ(1, probeInt("count"));
   tellProbe("cue", "()V");
