@@ -21,6 +21,38 @@ struct LineError {
   std::string message;
 };
 
+// The length of the well-formed UTF-8 sequence of a printable character at text[at], or 0:
+// for a byte that is not one, an overlong form, a surrogate, a code point past U+10FFFF,
+// and the C1 controls U+0080 to U+009F, which some terminals act on as they do on ESC.
+size_t printableSequenceAt(const std::string& text, size_t at) {
+  const auto byte = [&text](size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+  };
+  const unsigned lead = byte(at);
+  size_t length = 0;
+  unsigned low = 0x80;  // the range of the second byte, narrower after some leads
+  unsigned high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    if (lead == 0xc2) low = 0xa0;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xbf) return 0;
+  }
+  return length;
+}
+
 std::vector<std::string> wordsOf(const std::string& line) {
   std::string text = line.substr(0, line.find('#'));
   std::vector<std::string> words;
@@ -34,10 +66,10 @@ int32_t toInt32(const std::string& word) {
   char* end = nullptr;
   const int64_t value = std::strtoll(word.c_str(), &end, 10);
   if (word.empty() || *end != '\0') {
-    throw LineError{"'" + word + "' is not a whole number"};
+    throw LineError{"'" + printable(word) + "' is not a whole number"};
   }
   if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
-    throw LineError{"'" + word + "' is out of range"};
+    throw LineError{"'" + printable(word) + "' is out of range"};
   }
   return static_cast<int32_t>(value);
 }
@@ -61,7 +93,7 @@ class Parser {
       }
       finish();
     } catch (const LineError& e) {
-      error = name_ + ":" + std::to_string(lineNumber_) + ": " + e.message;
+      error = printable(name_) + ":" + std::to_string(lineNumber_) + ": " + e.message;
       return false;
     }
     return true;
@@ -84,7 +116,7 @@ class Parser {
       if (track_ < 0) throw LineError{"points outside a track: a track line comes first"};
       points(words, 0);
     } else {
-      throw LineError{"unknown line '" + keyword +
+      throw LineError{"unknown line '" + printable(keyword) +
                       "': expected screen, feature, pause, gesture, track or points"};
     }
   }
@@ -117,7 +149,7 @@ class Parser {
       } else if (words[i] == "gestures") {
         gestures = true;
       } else {
-        throw LineError{"unknown feature word '" + words[i] +
+        throw LineError{"unknown feature word '" + printable(words[i]) +
                         "': expected supported, enabled or gestures"};
       }
     }
@@ -193,10 +225,10 @@ class Parser {
       const std::string& word = words[i];
       const size_t comma = word.find(',');
       if (comma == std::string::npos || comma == 0 || comma + 1 == word.size()) {
-        throw LineError{"point '" + word + "' has one value: a point is A,B"};
+        throw LineError{"point '" + printable(word) + "' has one value: a point is A,B"};
       }
       if (word.find(',', comma + 1) != std::string::npos) {
-        throw LineError{"point '" + word + "' has more than two values: a point is A,B"};
+        throw LineError{"point '" + printable(word) + "' has more than two values: a point is A,B"};
       }
       int32_t& length = record.trackLengths[track_];
       if (length == GestureData::kMaxTrackLength) {
@@ -233,6 +265,29 @@ class Parser {
 
 }  // namespace
 
+std::string printable(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+      ++i;
+    } else if (const size_t length = printableSequenceAt(text, i); length > 0) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xf]};
+      ++i;
+    }
+  }
+  return out;
+}
+
 uint64_t GestureScript::totalPauseMs() const {
   uint64_t total = 0;
   for (const ScriptGesture& gesture : gestures) total += gesture.pauseMs;
@@ -247,9 +302,10 @@ bool parseGestureScript(const std::string& name, std::istream& text, GestureScri
 
 bool readGestureScript(const std::string& path, GestureScript& script, std::string& error) {
   // Read with the system's calls, so that the reason of a failure is errno's own.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool named = path.find('\0') == std::string::npos;
+  const int fd = named ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   std::string text;
-  int failure = fd < 0 ? errno : 0;
+  int failure = !named ? EINVAL : fd < 0 ? errno : 0;
   if (fd >= 0) {
     char buffer[65536];
     ssize_t n;
@@ -258,7 +314,7 @@ bool readGestureScript(const std::string& path, GestureScript& script, std::stri
     close(fd);
   }
   if (failure != 0) {
-    error = path + ": cannot read: " + std::generic_category().message(failure);
+    error = printable(path) + ": cannot read: " + std::generic_category().message(failure);
     return false;
   }
   std::istringstream in(text);

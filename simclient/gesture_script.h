@@ -40,13 +40,19 @@ struct GestureScript {
   uint64_t totalPauseMs() const;
 };
 
+// Text as a message quotes it: printable ASCII and well-formed UTF-8 as they are, a
+// backslash as two, and every other byte (controls, NUL, DEL, C1 controls, malformed
+// UTF-8) as \xHH, so that the whole message reaches a terminal and none of it acts there.
+std::string printable(const std::string& text);
+
 // Parses text, named name in messages. On failure returns false and sets error to one
-// line, "NAME:LINE: what is wrong"; script is then unspecified.
+// line, "NAME:LINE: what is wrong"; script is then unspecified. What the message quotes of
+// the name and the text is printable().
 bool parseGestureScript(const std::string& name, std::istream& text, GestureScript& script,
                         std::string& error);
 
 // Reads and parses the file at path; a file that cannot be read gives
-// "PATH: cannot read: reason".
+// "PATH: cannot read: reason" (a path that holds a NUL byte names no file: EINVAL).
 bool readGestureScript(const std::string& path, GestureScript& script, std::string& error);
 
 }  // namespace zuntsim

@@ -225,6 +225,7 @@ void zsim_reset(void) {
     for (auto& blocked : s.blocked) blocked.store(false);
   }
   zuntsim::sim().unblocked.notify_all();
+  zsim_replay_reset();
   std::lock_guard<std::mutex> lock(zuntsim::counts().mutex);
   for (zuntsim::ThreadCounts* block : zuntsim::counts().live) {
     for (auto& calls : block->calls) calls.store(0);

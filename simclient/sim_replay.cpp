@@ -5,17 +5,103 @@
 
 #include <utils/StrongPointer.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <utility>
 
 #include "sim_state.h"
 
 namespace zuntsim {
+namespace {
 
-Replay::Replay(std::shared_ptr<const GestureScript> script)
-    : script_(std::move(script)), features_(script_->features) {}
+// The replays of the process: those whose thread can still deliver, the pace of those
+// started later, and the gestures that all of them delivered.
+struct Replays {
+  std::mutex mutex;
+  std::condition_variable left;  // a replay left the running ones
+  // Guarded by mutex.
+  std::vector<std::pair<uint64_t, Replay*>> running;  // by id, in order of start
+  uint64_t lastId = 0;
+  ReplayPace pace;
+  std::atomic<uint64_t> delivered{0};
+};
+
+Replays& replays() {
+  static auto* instance = new Replays;  // outlives every replay thread
+  return *instance;
+}
+
+thread_local bool tReplayThread = false;
+
+void leaveRunning(uint64_t id) {
+  {
+    std::lock_guard<std::mutex> lock(replays().mutex);
+    auto& running = replays().running;
+    running.erase(std::remove_if(running.begin(), running.end(),
+                                 [id](const auto& entry) { return entry.first == id; }),
+                  running.end());
+  }
+  replays().left.notify_all();
+}
+
+}  // namespace
+
+void ReplayProgress::changed() {
+  ++status_.changes;
+  changed_.notify_all();
+}
+
+void ReplayProgress::set(zsim_replay_phase phase, uint32_t pass, size_t gesture) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (status_.phase == phase && status_.pass == pass && status_.gesture == gesture) return;
+  status_.phase = phase;
+  status_.pass = pass;
+  status_.gesture = gesture;
+  changed();
+}
+
+void ReplayProgress::end() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_.phase = ZSIM_REPLAY_ENDED;
+  changed();
+}
+
+void ReplayProgress::countDelivered() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++status_.delivered;
+  changed();
+}
+
+void ReplayProgress::requestStop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (status_.stop_requested) return;
+  status_.stop_requested = true;
+  changed();
+}
+
+zsim_replay_status ReplayProgress::get() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return status_;
+}
+
+bool ReplayProgress::awaitChange(uint64_t seen, std::chrono::milliseconds timeout,
+                                 zsim_replay_status& out) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const bool changed =
+      changed_.wait_for(lock, timeout, [this, seen] { return status_.changes != seen; });
+  out = status_;
+  return changed;
+}
+
+Replay::Replay(std::shared_ptr<const GestureScript> script, ReplayPace pace)
+    : script_(std::move(script)),
+      pace_(pace),
+      progress_(std::make_shared<ReplayProgress>()),
+      features_(script_->features) {}
 
 Replay::~Replay() {
   // stop() leaves nothing to join; a client destroyed without deinit still must not leave
@@ -31,6 +117,12 @@ Replay::~Replay() {
 
 bool Replay::start(SimClient* client) {
   if (processVm() == nullptr) return false;
+  {
+    // Running from now on, so that a count or a stop of the replays includes this one.
+    std::lock_guard<std::mutex> lock(replays().mutex);
+    id_ = ++replays().lastId;
+    replays().running.emplace_back(id_, this);
+  }
   // The strong reference keeps the client, and so this replay, alive until the thread
   // ends, even when a callback releases it: dropping it is the thread's last act.
   std::lock_guard<std::mutex> lock(mutex_);
@@ -46,6 +138,7 @@ void Replay::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopped_ = true;
+    progress_->requestStop();
     if (thread_.joinable()) {
       if (thread_.get_id() == std::this_thread::get_id()) {
         // Stopped from our own callback: the thread ends by itself when it returns.
@@ -57,6 +150,25 @@ void Replay::stop() {
   }
   changed_.notify_all();
   if (running.joinable()) running.join();
+}
+
+void Replay::requestStop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    progress_->requestStop();
+  }
+  changed_.notify_all();
+}
+
+bool Replay::endPause() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pausing_) return false;
+    pauseEnded_ = true;
+  }
+  changed_.notify_all();
+  return true;
 }
 
 ScriptFeature* Replay::find(int featureId) {
@@ -112,34 +224,65 @@ int32_t Replay::configureRegion(const android::Rect& region) const {
   return inside ? 0 : kRefused;
 }
 
-bool Replay::awaitTurn(const ScriptGesture& gesture) {
+std::chrono::nanoseconds Replay::pauseBefore(const ScriptGesture& gesture) const {
+  if (gesture.pauseMs == 0 || std::isinf(pace_.speed)) return std::chrono::nanoseconds(0);
+  // About three years: a pause longer than that is forever to any test, and the deadline
+  // stays far inside the clock's range.
+  constexpr double kLongestNs = 1e17;
+  const double ns = std::min(static_cast<double>(gesture.pauseMs) * 1e6 / pace_.speed, kLongestNs);
+  return std::chrono::nanoseconds(static_cast<int64_t>(ns));
+}
+
+void Replay::awaitFeature(std::unique_lock<std::mutex>& lock, uint32_t pass, size_t index) {
+  if (stopped_ || gesturesEnabled()) return;
+  progress_->set(ZSIM_REPLAY_HOLDING, pass, index);
+  changed_.wait(lock, [this] { return stopped_ || gesturesEnabled(); });
+}
+
+bool Replay::awaitTurn(uint32_t pass, size_t index, const ScriptGesture& gesture) {
   std::unique_lock<std::mutex> lock(mutex_);
-  const auto mayDeliver = [this] { return stopped_ || gesturesEnabled(); };
-  changed_.wait(lock, mayDeliver);
-  if (gesture.pauseMs > 0 && !stopped_) {
-    changed_.wait_for(lock, std::chrono::milliseconds(gesture.pauseMs),
-                      [this] { return stopped_; });
+  awaitFeature(lock, pass, index);
+  const std::chrono::nanoseconds pause = pauseBefore(gesture);
+  if (pause.count() > 0 && !stopped_) {
+    progress_->set(ZSIM_REPLAY_PAUSING, pass, index);
+    pausing_ = true;
+    pauseEnded_ = false;
+    changed_.wait_until(lock, std::chrono::steady_clock::now() + pause,
+                        [this] { return stopped_ || pauseEnded_; });
+    pausing_ = false;
     // Disabled during the pause: the gesture waits for the feature again.
-    changed_.wait(lock, mayDeliver);
+    awaitFeature(lock, pass, index);
   }
   return !stopped_;
 }
 
 void Replay::run(SimClient* client) {
+  tReplayThread = true;
   JavaVM* vm = processVm();
   JNIEnv* env = nullptr;
   JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("zuntsim-replay"), nullptr};
   // A daemon, like the real client's thread: it does not keep the VM from ending.
   if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &args) != JNI_OK) {
     (void)fprintf(stderr, "zuntsim: the replay could not attach to the Java VM\n");
-    return;
+  } else {
+    const std::vector<ScriptGesture>& gestures = script_->gestures;
+    bool going = true;
+    for (uint32_t pass = 0; going && pass < pace_.passes; ++pass) {
+      for (size_t i = 0; going && i < gestures.size(); ++i) {
+        going = awaitTurn(pass, i, gestures[i]);
+        if (!going) break;
+        progress_->set(ZSIM_REPLAY_DELIVERING, pass, i);
+        client->callback(&gestures[i].record, client->cookie);
+        delivered_.fetch_add(1);
+        replays().delivered.fetch_add(1);
+        progress_->countDelivered();
+      }
+    }
+    vm->DetachCurrentThread();
   }
-  for (const ScriptGesture& gesture : script_->gestures) {
-    if (!awaitTurn(gesture)) break;
-    client->callback(&gesture.record, client->cookie);
-    delivered_.fetch_add(1);
-  }
-  vm->DetachCurrentThread();
+  // Out of the VM before a stop of all replays may return; ended once nothing follows.
+  leaveRunning(id_);
+  progress_->end();
 }
 
 int32_t startReplay(SimClient* client) {
@@ -161,7 +304,12 @@ int32_t startReplay(SimClient* client) {
     }
     script = std::move(read);
   }
-  auto replay = std::make_unique<Replay>(std::move(script));
+  ReplayPace pace;
+  {
+    std::lock_guard<std::mutex> lock(replays().mutex);
+    pace = replays().pace;
+  }
+  auto replay = std::make_unique<Replay>(std::move(script), pace);
   if (!replay->start(client)) {
     (void)fprintf(stderr, "zuntsim: no Java VM to replay gestures in\n");
     return Replay::kRefused;
@@ -171,6 +319,43 @@ int32_t startReplay(SimClient* client) {
   return 0;
 }
 
+namespace {
+
+// Makes script the one that later clients replay, or puts its error in error.
+int load(bool parsed, std::shared_ptr<GestureScript> script, const std::string& message,
+         char* error, size_t error_size) {
+  if (!parsed) {
+    if (error != nullptr && error_size > 0) {
+      (void)snprintf(error, error_size, "%s", message.c_str());  // cut to fit, as documented
+    }
+    return -1;
+  }
+  {
+    std::lock_guard<std::mutex> lock(sim().mutex);
+    sim().loadedScript = std::move(script);
+  }
+  replays().delivered.store(0);
+  return 0;
+}
+
+// The replay of client (null: the latest client) or null; call with sim().mutex held,
+// which keeps the client, and so its replay, from going.
+Replay* replayOf(const void* client) {
+  for (auto it = sim().live.rbegin(); it != sim().live.rend(); ++it) {
+    if (client == nullptr || static_cast<const orvaLume::TouchManagerClient*>(*it) == client) {
+      return (*it)->replay.load();
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ReplayProgress> progressOf(const void* client) {
+  std::lock_guard<std::mutex> lock(sim().mutex);
+  const Replay* replay = replayOf(client);
+  return replay != nullptr ? replay->progress() : nullptr;
+}
+
+}  // namespace
 }  // namespace zuntsim
 
 extern "C" {
@@ -178,15 +363,18 @@ extern "C" {
 int zsim_replay_load(const char* path, char* error, size_t error_size) {
   auto script = std::make_shared<zuntsim::GestureScript>();
   std::string message;
-  if (!zuntsim::readGestureScript(path, *script, message)) {
-    if (error != nullptr && error_size > 0) {
-      (void)snprintf(error, error_size, "%s", message.c_str());  // cut to fit, as documented
-    }
-    return -1;
-  }
-  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-  zuntsim::sim().loadedScript = std::move(script);
-  return 0;
+  const bool parsed = zuntsim::readGestureScript(path, *script, message);
+  return zuntsim::load(parsed, std::move(script), message, error, error_size);
+}
+
+int zsim_replay_load_text(const char* name, size_t name_length, const char* text,
+                          size_t text_length, char* error, size_t error_size) {
+  auto script = std::make_shared<zuntsim::GestureScript>();
+  std::string message;
+  std::istringstream in(std::string(text, text_length));
+  const bool parsed =
+      zuntsim::parseGestureScript(std::string(name, name_length), in, *script, message);
+  return zuntsim::load(parsed, std::move(script), message, error, error_size);
 }
 
 void zsim_replay_clear(void) {
@@ -194,15 +382,74 @@ void zsim_replay_clear(void) {
   zuntsim::sim().loadedScript.reset();
 }
 
+void zsim_replay_reset(void) {
+  zsim_replay_clear();
+  {
+    std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
+    zuntsim::replays().pace = zuntsim::ReplayPace();
+  }
+  zuntsim::replays().delivered.store(0);
+}
+
+int zsim_replay_set_speed(double speed) {
+  if (!(speed > 0)) return -1;  // NaN too
+  std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
+  zuntsim::replays().pace.speed = speed;
+  return 0;
+}
+
+int zsim_replay_set_repeat(uint32_t passes) {
+  if (passes == 0) return -1;
+  std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
+  zuntsim::replays().pace.passes = passes;
+  return 0;
+}
+
 size_t zsim_replay_delivered(const void* client) {
   std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-  for (auto it = zuntsim::sim().live.rbegin(); it != zuntsim::sim().live.rend(); ++it) {
-    if (client == nullptr || static_cast<const orvaLume::TouchManagerClient*>(*it) == client) {
-      const zuntsim::Replay* replay = (*it)->replay.load();
-      return replay != nullptr ? replay->delivered() : 0;
-    }
-  }
+  const zuntsim::Replay* replay = zuntsim::replayOf(client);
+  return replay != nullptr ? replay->delivered() : 0;
+}
+
+uint64_t zsim_replay_gesture_count(void) { return zuntsim::replays().delivered.load(); }
+
+size_t zsim_replay_running(void) {
+  std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
+  return zuntsim::replays().running.size();
+}
+
+int zsim_replay_stop_all(void) {
+  if (zuntsim::tReplayThread) return -1;
+  auto& all = zuntsim::replays();
+  std::unique_lock<std::mutex> lock(all.mutex);
+  // A running replay is alive: its thread holds its client until it has left the list.
+  for (const auto& entry : all.running) entry.second->requestStop();
+  const uint64_t last = all.lastId;
+  all.left.wait(lock, [&all, last] {
+    return std::none_of(all.running.begin(), all.running.end(),
+                        [last](const auto& entry) { return entry.first <= last; });
+  });
   return 0;
+}
+
+bool zsim_replay_status_of(const void* client, zsim_replay_status* out) {
+  const auto progress = zuntsim::progressOf(client);
+  if (progress == nullptr) return false;
+  *out = progress->get();
+  return true;
+}
+
+bool zsim_replay_await_change(const void* client, uint64_t seen, uint32_t timeout_ms,
+                              zsim_replay_status* out) {
+  const auto progress = zuntsim::progressOf(client);
+  if (progress == nullptr) return false;
+  return progress->awaitChange(seen, std::chrono::milliseconds(timeout_ms), *out);
+}
+
+bool zsim_replay_end_pause(const void* client) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  zuntsim::Replay* replay = zuntsim::replayOf(client);
+  return replay != nullptr && replay->endPause();
 }
 
 }  // extern "C"

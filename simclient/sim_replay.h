@@ -3,8 +3,10 @@
 #pragma once
 
 #include <ui/Rect.h>
+#include <zuntsim/sim_control.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -18,12 +20,38 @@ namespace zuntsim {
 
 class SimClient;
 
+// Where a replay's thread is, for tests that act at a chosen point of a replay. Shared
+// with those that wait on it, so that a wait may outlast the replay and its client.
+class ReplayProgress {
+ public:
+  void set(zsim_replay_phase phase, uint32_t pass, size_t gesture);
+  void end();
+  void countDelivered();
+  void requestStop();
+  zsim_replay_status get() const;
+  // Waits until the status has changed since seen, at most timeout; the status in out.
+  bool awaitChange(uint64_t seen, std::chrono::milliseconds timeout, zsim_replay_status& out) const;
+
+ private:
+  void changed();  // under mutex_
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  zsim_replay_status status_{};  // guarded by mutex_
+};
+
+// How a replay plays its script, fixed when it starts.
+struct ReplayPace {
+  double speed = 1;  // pauses divided by it; infinity: none
+  uint32_t passes = 1;
+};
+
 class Replay {
  public:
   // What an operation returns when the client refuses it.
   static constexpr int32_t kRefused = -1;
 
-  explicit Replay(std::shared_ptr<const GestureScript> script);
+  Replay(std::shared_ptr<const GestureScript> script, ReplayPace pace);
   ~Replay();
   Replay(const Replay&) = delete;
   Replay& operator=(const Replay&) = delete;
@@ -34,6 +62,10 @@ class Replay {
   // Ends the deliveries: when it returns, no callback is running or will come, except the
   // one of the calling thread itself when a callback stops its own replay.
   void stop();
+  // Asks the thread to end after the callback under way, without waiting for it.
+  void requestStop();
+  // Ends the pause under way now; false when there is none.
+  bool endPause();
 
   int32_t isSupported(int featureId, bool& supported);
   int32_t isEnabled(int featureId, bool& enabled);
@@ -43,20 +75,29 @@ class Replay {
 
   // Callbacks that have returned.
   size_t delivered() const { return delivered_.load(); }
+  const std::shared_ptr<ReplayProgress>& progress() const { return progress_; }
 
  private:
-  // Waits until gesture may be delivered; false once the replay is stopped.
-  bool awaitTurn(const ScriptGesture& gesture);
+  // Waits until the gesture may be delivered; false once the replay is stopped.
+  bool awaitTurn(uint32_t pass, size_t index, const ScriptGesture& gesture);
+  // Waits while the gesture feature is disabled.
+  void awaitFeature(std::unique_lock<std::mutex>& lock, uint32_t pass, size_t index);
+  std::chrono::nanoseconds pauseBefore(const ScriptGesture& gesture) const;
   void run(SimClient* client);
   ScriptFeature* find(int featureId);
   bool gesturesEnabled();
 
   const std::shared_ptr<const GestureScript> script_;
+  const ReplayPace pace_;
+  const std::shared_ptr<ReplayProgress> progress_;
+  uint64_t id_ = 0;  // in the list of running replays
   std::mutex mutex_;
   std::condition_variable changed_;
   // Guarded by mutex_.
   std::vector<ScriptFeature> features_;
   bool stopped_ = false;
+  bool pausing_ = false;
+  bool pauseEnded_ = false;
   std::thread thread_;
 
   std::atomic<size_t> delivered_{0};

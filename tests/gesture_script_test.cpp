@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using zuntsim::GestureScript;
 using GestureData = orvaLume::ITouchManagerClient::GestureData;
 
@@ -240,6 +241,71 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"ScreenEmpty", "screen 0 100\n", "1: screen width and height must be positive"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- What a message quotes of the input ------------------------------------------------
+
+struct Quoted {
+  const char* name;
+  std::string scriptName;  // as the caller names the script
+  std::string text;
+  std::string error;  // the whole message
+};
+
+void PrintTo(const Quoted& q, std::ostream* out) { *out << q.name; }
+
+class QuotedInputTest : public ::testing::TestWithParam<Quoted> {};
+
+// A quoted byte that a terminal would act on is written escaped, and the message goes on
+// to its end: a NUL does not cut it, an ESC does not start a sequence.
+TEST_P(QuotedInputTest, IsWrittenSoThatTheWholeMessageShowsAndNothingActsOnTheTerminal) {
+  std::istringstream in(GetParam().text);
+  GestureScript script;
+  std::string error;
+  EXPECT_FALSE(zuntsim::parseGestureScript(GetParam().scriptName, in, script, error));
+  EXPECT_EQ(GetParam().error, error);
+}
+
+const std::string kExpected = "': expected screen, feature, pause, gesture, track or points";
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKindOfByte, QuotedInputTest,
+    ::testing::Values(
+        Quoted{"Nul", "s", "sw\0ipe 1\n"s, "s:1: unknown line 'sw\\x00ipe" + kExpected},
+        Quoted{"NulLast", "s", "swipe\0\n"s, "s:1: unknown line 'swipe\\x00" + kExpected},
+        Quoted{"ControlByte", "s", "feature 1 \x01on\n",
+               "s:1: unknown feature word '\\x01on': expected supported, enabled or gestures"},
+        Quoted{"EscapeSequence", "s", std::string(kHeader) + "gesture 1\ntrack 1,2\x1b[2J\n",
+               "s:3: '2\\x1b[2J' is not a whole number"},
+        Quoted{"Delete", "s", std::string(kHeader) + "gesture 1\ntrack 1,2\x7f,3\n",
+               "s:3: point '1,2\\x7f,3' has more than two values: a point is A,B"},
+        // Doubled, so that "\x01" written in a script is not read as the byte 1.
+        Quoted{"Backslash", "s", "\\x01\n", "s:1: unknown line '\\\\x01" + kExpected},
+        Quoted{"Utf8KeptAsItIs", "s", "wisch\xc3\xa4\xe2\x82\xac\xf0\x9f\x91\x86\n",
+               "s:1: unknown line 'wisch\xc3\xa4\xe2\x82\xac\xf0\x9f\x91\x86" + kExpected},
+        // U+009B, which some terminals take for ESC [.
+        Quoted{"C1Control", "s",
+               "a\xc2\x9b"
+               "2J\n",
+               "s:1: unknown line 'a\\xc2\\x9b2J" + kExpected},
+        Quoted{"LoneByte", "s", "a\xff\xfe\n", "s:1: unknown line 'a\\xff\\xfe" + kExpected},
+        Quoted{"LeadWithoutItsTail", "s", "a\xe2\x82\n",
+               "s:1: unknown line 'a\\xe2\\x82" + kExpected},
+        Quoted{"TailWithoutALead", "s",
+               "a\x80"
+               "b\n",
+               "s:1: unknown line 'a\\x80b" + kExpected},
+        Quoted{"OverlongSlash", "s", "a\xc0\xaf\n", "s:1: unknown line 'a\\xc0\\xaf" + kExpected},
+        Quoted{"OverlongNul", "s", "a\xe0\x80\x80\n",
+               "s:1: unknown line 'a\\xe0\\x80\\x80" + kExpected},
+        Quoted{"Surrogate", "s", "a\xed\xa0\x80\n",
+               "s:1: unknown line 'a\\xed\\xa0\\x80" + kExpected},
+        Quoted{"PastTheLastCodePoint", "s", "a\xf4\x90\x80\x80\n",
+               "s:1: unknown line 'a\\xf4\\x90\\x80\\x80" + kExpected},
+        Quoted{"TheLastCodePoint", "s", "a\xf4\x8f\xbf\xbf\n",
+               "s:1: unknown line 'a\xf4\x8f\xbf\xbf" + kExpected},
+        Quoted{"ScriptName", "in\x1b]0;title\x07line\\ \0x"s, "swipe\n",
+               "in\\x1b]0;title\\x07line\\\\ \\x00x:1: unknown line 'swipe" + kExpected}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Files ----------------------------------------------------------------------------
 
 class ScriptFileTest : public ::testing::Test {
@@ -285,6 +351,25 @@ TEST_F(ScriptFileTest, AFileThatCannotBeReadGetsTheSystemsReason) {
 
   EXPECT_FALSE(zuntsim::readGestureScript(dir_, script, error));
   EXPECT_EQ(dir_ + ": cannot read: Is a directory", error);
+}
+
+// A file name is quoted like the script's words, whether the file is read or not.
+TEST_F(ScriptFileTest, QuotesTheControlBytesOfAFileNameEscaped) {
+  GestureScript script;
+  std::string error;
+  const std::string bad = write("bad\x1b[1m\x01.gestures", "swipe\n");
+  EXPECT_FALSE(zuntsim::readGestureScript(bad, script, error));
+  EXPECT_EQ(dir_ +
+                "/bad\\x1b[1m\\x01.gestures:1: unknown line 'swipe': expected screen, feature, "
+                "pause, gesture, track or points",
+            error);
+
+  EXPECT_FALSE(zuntsim::readGestureScript(dir_ + "/missing\t.gestures", script, error));
+  EXPECT_EQ(dir_ + "/missing\\x09.gestures: cannot read: No such file or directory", error);
+
+  // A NUL would end the C path early, at the file above: such a name opens nothing.
+  EXPECT_FALSE(zuntsim::readGestureScript(bad + "\0.old"s, script, error));
+  EXPECT_EQ(dir_ + "/bad\\x1b[1m\\x01.gestures\\x00.old: cannot read: Invalid argument", error);
 }
 
 }  // namespace

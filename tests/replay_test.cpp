@@ -6,7 +6,9 @@
 #include <unistd.h>
 #include <zuntsim/sim_control.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -521,6 +523,280 @@ TEST_F(ReplayTest, LoadRefusesABadScriptWithItsLineAndKeepsTheLoadedOne) {
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(2));
   EXPECT_EQ(describeScript(replay::readScript(good)), received());
+}
+
+// ---- Where a replay is, its speed, its passes and its stop --------------------------------
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const char* phaseName(zsim_replay_phase phase) {
+  switch (phase) {
+    case ZSIM_REPLAY_STARTING:
+      return "starting";
+    case ZSIM_REPLAY_HOLDING:
+      return "holding";
+    case ZSIM_REPLAY_PAUSING:
+      return "pausing";
+    case ZSIM_REPLAY_DELIVERING:
+      return "delivering";
+    case ZSIM_REPLAY_ENDED:
+      return "ended";
+  }
+  return "?";
+}
+
+std::string describe(const zsim_replay_status& s) {
+  return std::string(phaseName(s.phase)) + " pass " + std::to_string(s.pass) + " gesture " +
+         std::to_string(s.gesture) + ", " + std::to_string(s.delivered) + " delivered" +
+         (s.stop_requested ? ", stop requested" : "");
+}
+
+// The status of client's replay (null: the latest client's) once done holds, woken by each
+// change; after kTimeoutMs the status then, for the test to fail on.
+template <typename Done>
+zsim_replay_status awaitReplay(Done done, const void* client = nullptr) {
+  zsim_replay_status status{};
+  EXPECT_TRUE(zsim_replay_status_of(client, &status)) << "no replay";
+  const auto deadline = steady_clock::now() + milliseconds(kTimeoutMs);
+  while (!done(status)) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0 ||
+        !zsim_replay_await_change(client, status.changes, static_cast<uint32_t>(left.count()),
+                                  &status)) {
+      break;
+    }
+  }
+  return status;
+}
+
+bool ended(const zsim_replay_status& s) { return s.phase == ZSIM_REPLAY_ENDED; }
+
+// gesturesScript(n) with a pause of pauseMs before every gesture.
+std::string pausedScript(int n, uint32_t pauseMs) {
+  std::string text = gesturesScript(n);
+  const std::string pause = "\npause " + std::to_string(pauseMs) + "\ngesture ";
+  for (size_t at = text.find("\ngesture "); at != std::string::npos;
+       at = text.find("\ngesture ", at + pause.size())) {
+    text.replace(at, 9, pause);
+  }
+  return text;
+}
+
+// The script's gestures, passes times over.
+std::vector<std::string> passesOf(const std::string& path, int passes) {
+  const std::vector<std::string> one = describeScript(replay::readScript(path));
+  std::vector<std::string> all;
+  for (int i = 0; i < passes; ++i) all.insert(all.end(), one.begin(), one.end());
+  return all;
+}
+
+// The pause is an hour: it ends when the test ends it, after the test has disabled the
+// feature during it, so the replay must look at the feature again after its pause.
+TEST_F(ReplayTest, DisableDuringAPauseHoldsTheGestureAfterItUntilEnable) {
+  const std::string path = load(
+      "feature 1 supported gestures\n"
+      "gesture 1 10\ntrack 1,1\n"
+      "pause 3600000\n"
+      "gesture 2 20\ntrack 2,2\n"
+      "gesture 3 30\n");
+  start();
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  zsim_replay_status status =
+      awaitReplay([](const auto& s) { return s.phase == ZSIM_REPLAY_PAUSING || ended(s); });
+  ASSERT_EQ(ZSIM_REPLAY_PAUSING, status.phase) << describe(status);
+  ASSERT_EQ(1u, status.gesture);
+  ASSERT_EQ("", call("disable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(zsim_replay_end_pause(nullptr));
+
+  status = awaitReplay([](const auto& s) { return s.phase != ZSIM_REPLAY_PAUSING; });
+  EXPECT_EQ(ZSIM_REPLAY_HOLDING, status.phase) << describe(status);
+  EXPECT_EQ(1u, status.gesture);
+  EXPECT_EQ(1u, status.delivered);
+  EXPECT_EQ(1, probeInt("count"));
+  EXPECT_FALSE(zsim_replay_end_pause(nullptr)) << "no pause is under way while holding";
+
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(3));
+  EXPECT_EQ(describeScript(replay::readScript(path)), received());
+}
+
+// With no pauses to wait, the feature still holds every gesture: the listener disables it
+// in the third callback, and the fourth gesture waits for enable.
+TEST_F(ReplayTest, WithoutPausesTheFeatureStillHoldsEachGesture) {
+  constexpr int kGestures = 10;
+  ASSERT_EQ(0, zsim_replay_set_speed(HUGE_VAL));
+  const std::string path = load(pausedScript(kGestures, 10000));
+  start();
+  tellProbe("disableAt", "(II)V", 3, kGestureFeature);
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  const zsim_replay_status status = awaitReplay([](const auto& s) {
+    return (s.phase == ZSIM_REPLAY_HOLDING && s.gesture == 3) || s.delivered > 3 || ended(s);
+  });
+  EXPECT_EQ(ZSIM_REPLAY_HOLDING, status.phase) << describe(status);
+  EXPECT_EQ(3u, status.delivered);
+  EXPECT_EQ(3, probeInt("count"));
+  EXPECT_FALSE(isEnabled(kGestureFeature));
+
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(kGestures));
+  EXPECT_EQ(describeScript(replay::readScript(path)), received());
+}
+
+// Each gesture comes no sooner than its pause divided by the speed after the one before; a
+// busy machine only makes the gaps longer.
+TEST_F(ReplayTest, AScaledReplayKeepsItsOrderAndScalesEveryPause) {
+  const std::string text =
+      "feature 1 supported gestures\n"
+      "gesture 1 1\ntrack 1,1\n"
+      "pause 300\ngesture 2 2\ntrack 2,2 3,3\n"
+      "pause 150\ngesture 3 3\n";
+  const uint32_t pausesMs[] = {300, 150};
+  for (const double speed : {0.5, 2.0}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    ASSERT_EQ(0, zsim_replay_set_speed(speed));
+    const std::string path = load(text);
+    start();
+    ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+    ASSERT_TRUE(awaitCount(3));
+    EXPECT_EQ(describeScript(replay::readScript(path)), received());
+    const std::vector<jlong> at = arrivals();
+    for (size_t i = 0; i < std::size(pausesMs); ++i) {
+      const auto leastNs = static_cast<jlong>(pausesMs[i] * 1e6 / speed);
+      EXPECT_GE(at[i + 1] - at[i], leastNs) << "before gesture " << i + 2;
+    }
+    ASSERT_EQ("", call("release", "()V"));
+    manager_ = nullptr;
+  }
+}
+
+// 200 gestures, each after 10 s: 2000 s of pauses. That the replay finishes within the
+// test's time-out is the proof that it did not wait them out.
+TEST_F(ReplayTest, NoPausesOrAHighSpeedFinishLongBeforeThePausesWouldEnd) {
+  constexpr int kGestures = 200;
+  constexpr uint32_t kPauseMs = 10000;
+  static_assert(kGestures * kPauseMs > 30 * kTimeoutMs, "the pauses must far outlast the wait");
+  const struct {
+    double speed;
+    jlong leastGapNs;  // between two gestures
+  } rows[] = {{HUGE_VAL, 0}, {1000, kPauseMs * 1000000LL / 1000}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("speed " + std::to_string(row.speed));
+    ASSERT_EQ(0, zsim_replay_set_speed(row.speed));
+    const std::string path = load(pausedScript(kGestures, kPauseMs));
+    start();
+    ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+    ASSERT_TRUE(awaitCount(kGestures)) << probeInt("count") << " of " << kGestures;
+    EXPECT_EQ(describeScript(replay::readScript(path)), received());
+    const std::vector<jlong> at = arrivals();
+    for (size_t i = 1; i < at.size(); ++i) ASSERT_GE(at[i] - at[i - 1], row.leastGapNs) << i;
+    ASSERT_EQ("", call("release", "()V"));
+    manager_ = nullptr;
+  }
+}
+
+// Every pass delivers the same records, ids included, and waits its pauses again.
+TEST_F(ReplayTest, RepeatDeliversTheWholeScriptEveryPassInOrder) {
+  constexpr int kPasses = 3;
+  constexpr int kGestures = 4;
+  constexpr int kFirstPauseMs = 100;
+  ASSERT_EQ(0, zsim_replay_set_repeat(kPasses));
+  std::string text = gesturesScript(kGestures);
+  text.insert(text.find("gesture "), "pause " + std::to_string(kFirstPauseMs) + "\n");
+  const std::string path = load(text);
+  start();
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  const zsim_replay_status status = awaitReplay(ended);
+  EXPECT_EQ(ZSIM_REPLAY_ENDED, status.phase) << describe(status);
+  EXPECT_EQ(static_cast<uint32_t>(kPasses - 1), status.pass);
+  EXPECT_EQ(static_cast<size_t>(kGestures - 1), status.gesture);
+  EXPECT_EQ(static_cast<uint64_t>(kPasses * kGestures), status.delivered);
+  EXPECT_EQ(static_cast<size_t>(kPasses * kGestures), zsim_replay_delivered(nullptr));
+  EXPECT_EQ(static_cast<uint64_t>(kPasses * kGestures), zsim_replay_gesture_count());
+  EXPECT_EQ(0u, zsim_replay_running());
+
+  EXPECT_EQ(passesOf(path, kPasses), received());
+  const std::vector<jlong> at = arrivals();
+  ASSERT_EQ(static_cast<size_t>(kPasses * kGestures), at.size());
+  for (int pass = 1; pass < kPasses; ++pass) {
+    const size_t first = static_cast<size_t>(pass * kGestures);
+    EXPECT_GE(at[first] - at[first - 1], kFirstPauseMs * 1000000LL) << "pass " << pass;
+  }
+}
+
+TEST_F(ReplayTest, SpeedAndPassesRefuseWhatIsNoPace) {
+  for (const double speed : {0.0, -1.0, -HUGE_VAL, std::nan("")}) {
+    EXPECT_EQ(-1, zsim_replay_set_speed(speed)) << speed;
+  }
+  EXPECT_EQ(-1, zsim_replay_set_repeat(0));
+  EXPECT_EQ(0, zsim_replay_set_speed(1e-9));
+  EXPECT_EQ(0, zsim_replay_set_repeat(UINT32_MAX));
+}
+
+// One replay held inside its first callback, another in an hour's pause: stop_all returns
+// only once the held callback has returned, and then both have ended.
+TEST_F(ReplayTest, StopAllEndsEveryReplayOnceTheCallbackUnderWayHasReturned) {
+  load("feature 1 supported gestures\ngesture 1\npause 3600000\ngesture 2\n");
+  start();
+  const void* held = zsim_latest_client();
+  tellProbe("holdAt", "(IJ)V", 1, static_cast<jlong>(0));
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(1));
+
+  LocalFrame frame(env_);
+  jobject other = env_->NewObject(managerClass_, env_->GetMethodID(managerClass_, "<init>", "()V"));
+  ASSERT_EQ("", takeException(env_));
+  const void* pausing = zsim_latest_client();
+  env_->CallVoidMethod(other, env_->GetMethodID(managerClass_, "enable", "(I)V"), kGestureFeature);
+  ASSERT_EQ("", takeException(env_));
+  EXPECT_EQ(
+      ZSIM_REPLAY_PAUSING,
+      awaitReplay([](const auto& s) { return s.phase == ZSIM_REPLAY_PAUSING; }, pausing).phase);
+  EXPECT_EQ(2u, zsim_replay_running());
+
+  size_t deliveredWhenStopped = 0;
+  std::thread stopper([&] {
+    EXPECT_EQ(0, zsim_replay_stop_all());
+    deliveredWhenStopped = zsim_replay_delivered(held);
+  });
+  EXPECT_TRUE(awaitReplay([](const auto& s) { return s.stop_requested; }, held).stop_requested);
+  tellProbe("cue", "()V");
+  stopper.join();
+  EXPECT_EQ(1u, deliveredWhenStopped) << "stop_all returned while a callback ran";
+  EXPECT_EQ(0u, zsim_replay_running());
+  for (const void* client : {held, pausing}) {
+    const zsim_replay_status status = awaitReplay(ended, client);
+    EXPECT_EQ(ZSIM_REPLAY_ENDED, status.phase) << describe(status);
+    EXPECT_EQ(1u, status.delivered);
+  }
+  EXPECT_EQ(2u, zsim_replay_gesture_count());
+  // The managers live on and answer from their scripts.
+  EXPECT_TRUE(isEnabled(kGestureFeature));
+  env_->CallVoidMethod(other, env_->GetMethodID(managerClass_, "release", "()V"));
+  EXPECT_EQ("", takeException(env_));
+  EXPECT_EQ(1, probeInt("count"));
+}
+
+std::atomic<int> gStopFromCallback{0};
+void stopAllFromTheCallback(const orvaLume::ITouchManagerClient::GestureData*, void*) {
+  gStopFromCallback.store(zsim_replay_stop_all());
+}
+
+// On a replay's own thread stop_all would wait for itself: it refuses, and the replay goes on.
+TEST_F(ReplayTest, StopAllRefusesAReplaysOwnThread) {
+  load(gesturesScript(2));
+  orvaLume::TouchManagerClient* client = nullptr;
+  ASSERT_EQ(0,
+            VYROrvaLumeTouchManagerClientCreateInstance(&client, &stopAllFromTheCallback, nullptr));
+  android::sp<orvaLume::TouchManagerClient> holder = client;
+  ASSERT_EQ(0, client->init());
+  EXPECT_EQ(1u, zsim_replay_running());
+  ASSERT_EQ(0, client->enable(kGestureFeature));
+  const zsim_replay_status status = awaitReplay(ended, client);
+  EXPECT_EQ(2u, status.delivered) << describe(status);
+  EXPECT_FALSE(status.stop_requested);
+  EXPECT_EQ(-1, gStopFromCallback.load());
+  EXPECT_EQ(0, client->deinit());
 }
 
 }  // namespace

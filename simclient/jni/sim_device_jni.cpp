@@ -1,9 +1,12 @@
 // The natives of com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice: a script for the
-// replay of later clients, and the process's log priority.
+// replay of later clients, from a file or from text, the pace of later replays, the count
+// and the stop of running ones, and the process's log priority. Names, paths and texts come
+// as UTF-8 bytes, so that every character of a Java string reaches the reader as it is.
 #include <android/log.h>
 #include <jni.h>
 #include <zuntsim/sim_control.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,10 +17,58 @@ namespace {
 constexpr char kDeviceClass[] = "com/brevinor/vyr/orvalume/sim/SimulatedTouchDevice";
 constexpr char kScriptClass[] = "com/brevinor/vyr/orvalume/sim/SimulatedTouchDevice$Script";
 
+// The UTF-16 of a reader's message, which is well-formed UTF-8 (its quotes are printable());
+// a message cut to fit may end inside a character, which becomes U+FFFD.
+std::u16string utf16Of(const std::string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    if (i + length > text.size()) {
+      out += u'\ufffd';
+      break;
+    }
+    char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+    for (size_t j = 1; j < length; ++j) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + j]) & 0x3f);
+    }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out += static_cast<char16_t>(0xd800 + (code >> 10));
+      out += static_cast<char16_t>(0xdc00 + (code & 0x3ff));
+    } else {
+      out += static_cast<char16_t>(code);
+    }
+    i += length;
+  }
+  return out;
+}
+
+// ThrowNew would take the message as modified UTF-8, which a character beyond U+FFFF is
+// not: the exception is made from a String of the message's own UTF-16.
 void throwIllegalArgument(JNIEnv* env, const std::string& message) {
   jclass cls = env->FindClass("java/lang/IllegalArgumentException");
-  if (cls != nullptr) env->ThrowNew(cls, message.c_str());
+  if (cls == nullptr) return;
+  jmethodID constructor = env->GetMethodID(cls, "<init>", "(Ljava/lang/String;)V");
+  const std::u16string chars = utf16Of(message);
+  jstring text = constructor != nullptr
+                     ? env->NewString(reinterpret_cast<const jchar*>(chars.data()),
+                                      static_cast<jsize>(chars.size()))
+                     : nullptr;
+  if (text != nullptr) {
+    auto exception = static_cast<jthrowable>(env->NewObject(cls, constructor, text));
+    if (exception != nullptr) env->Throw(exception);
+    env->DeleteLocalRef(exception);
+  }
+  env->DeleteLocalRef(text);
   env->DeleteLocalRef(cls);
+}
+
+std::string bytesOf(JNIEnv* env, jbyteArray array) {
+  std::string bytes(static_cast<size_t>(env->GetArrayLength(array)), '\0');
+  env->GetByteArrayRegion(array, 0, static_cast<jsize>(bytes.size()),
+                          reinterpret_cast<jbyte*>(bytes.data()));
+  return bytes;
 }
 
 jobject newScript(JNIEnv* env, const zuntsim::GestureScript& script) {
@@ -43,15 +94,13 @@ jobject newScript(JNIEnv* env, const zuntsim::GestureScript& script) {
   return result;
 }
 
-jobject nativeLoadScript(JNIEnv* env, jclass, jstring path) {
-  const char* chars = env->GetStringUTFChars(path, nullptr);
-  if (chars == nullptr) return nullptr;  // OutOfMemoryError pending
-  const std::string file(chars);
-  env->ReleaseStringUTFChars(path, chars);
-
-  // The client keeps its own copy; this one is read for what Java is told of it.
+jobject nativeLoadScript(JNIEnv* env, jclass, jbyteArray path) {
+  const std::string file = bytesOf(env, path);
+  // The client keeps its own copy; this one is read for what Java is told of it. A path
+  // that holds a NUL byte names no file, which the reader says without the client.
   char error[4096] = "";
-  if (zsim_replay_load(file.c_str(), error, sizeof error) != 0) {
+  if (file.find('\0') == std::string::npos &&
+      zsim_replay_load(file.c_str(), error, sizeof error) != 0) {
     throwIllegalArgument(env, error);
     return nullptr;
   }
@@ -65,15 +114,64 @@ jobject nativeLoadScript(JNIEnv* env, jclass, jstring path) {
   return newScript(env, script);
 }
 
+jobject nativeLoadScriptText(JNIEnv* env, jclass, jbyteArray nameBytes, jbyteArray textBytes) {
+  const std::string name = bytesOf(env, nameBytes);
+  const std::string text = bytesOf(env, textBytes);
+  char error[4096] = "";
+  if (zsim_replay_load_text(name.data(), name.size(), text.data(), text.size(), error,
+                            sizeof error) != 0) {
+    throwIllegalArgument(env, error);
+    return nullptr;
+  }
+  // The same reader on the same bytes: what Java is told of the client's copy.
+  zuntsim::GestureScript script;
+  std::string message;
+  std::istringstream in(text);
+  zuntsim::parseGestureScript(name, in, script, message);
+  return newScript(env, script);
+}
+
+void nativeSetReplaySpeed(JNIEnv*, jclass, jdouble speed) { zsim_replay_set_speed(speed); }
+
+void nativeSetReplayRepeat(JNIEnv*, jclass, jint passes) {
+  zsim_replay_set_repeat(static_cast<uint32_t>(passes));
+}
+
+jlong nativeReplayedGestureCount(JNIEnv*, jclass) {
+  return static_cast<jlong>(zsim_replay_gesture_count());
+}
+
+jint nativeRunningReplays(JNIEnv*, jclass) { return static_cast<jint>(zsim_replay_running()); }
+
+jboolean nativeStopReplays(JNIEnv*, jclass) {
+  return zsim_replay_stop_all() == 0 ? JNI_TRUE : JNI_FALSE;
+}
+
+void nativeReset(JNIEnv*, jclass) { zsim_replay_reset(); }
+
 void nativeSetLogPriority(JNIEnv*, jclass, jint priority) {
   __android_log_set_minimum_priority(priority);
 }
 
 const JNINativeMethod kMethods[] = {
     {const_cast<char*>("nativeLoadScript"),
-     const_cast<char*>("(Ljava/lang/String;)Lcom/brevinor/vyr/orvalume/sim/"
-                       "SimulatedTouchDevice$Script;"),
+     const_cast<char*>("([B)Lcom/brevinor/vyr/orvalume/sim/SimulatedTouchDevice$Script;"),
      reinterpret_cast<void*>(&nativeLoadScript)},
+    {const_cast<char*>("nativeLoadScriptText"),
+     const_cast<char*>("([B[B)Lcom/brevinor/vyr/orvalume/sim/SimulatedTouchDevice$Script;"),
+     reinterpret_cast<void*>(&nativeLoadScriptText)},
+    {const_cast<char*>("nativeSetReplaySpeed"), const_cast<char*>("(D)V"),
+     reinterpret_cast<void*>(&nativeSetReplaySpeed)},
+    {const_cast<char*>("nativeSetReplayRepeat"), const_cast<char*>("(I)V"),
+     reinterpret_cast<void*>(&nativeSetReplayRepeat)},
+    {const_cast<char*>("nativeReplayedGestureCount"), const_cast<char*>("()J"),
+     reinterpret_cast<void*>(&nativeReplayedGestureCount)},
+    {const_cast<char*>("nativeRunningReplays"), const_cast<char*>("()I"),
+     reinterpret_cast<void*>(&nativeRunningReplays)},
+    {const_cast<char*>("nativeStopReplays"), const_cast<char*>("()Z"),
+     reinterpret_cast<void*>(&nativeStopReplays)},
+    {const_cast<char*>("nativeReset"), const_cast<char*>("()V"),
+     reinterpret_cast<void*>(&nativeReset)},
     {const_cast<char*>("nativeSetLogPriority"), const_cast<char*>("(I)V"),
      reinterpret_cast<void*>(&nativeSetLogPriority)},
 };

@@ -38,7 +38,8 @@ typedef struct {
 
 /* Back to the defaults: every status zero, every answer false and stored, the factory
  * delivers a client, no recorded calls, recording rather than counting, counts zero,
- * nothing blocked, no script loaded for replay. Live clients are kept. */
+ * nothing blocked, no script loaded for replay, replay speed and passes 1 and the count of
+ * replayed gestures zero. Live clients and their replays are kept. */
 ZUNTSIM_API void zsim_reset(void);
 
 /* The status that op returns from now on (for CREATE_INSTANCE: the factory's). */
@@ -95,26 +96,96 @@ ZUNTSIM_API int zsim_deliver(const zsim_delivery* delivery);
  * A client whose init finds a script replays it: a thread of its own, attached to the VM
  * as a daemon, delivers the gestures through the callback in order, each after its pause,
  * while the script's gesture feature is enabled (disable holds the next gesture back,
- * enable lets it go); deinit stops the thread and returns once no callback can come. The
- * operations are recorded as ever but answer from the script instead of the statuses and
- * answers set above: isSupported and isEnabled give a declared feature's state (false for
- * one not declared); enable and disable refuse (-1) a feature not declared supported;
- * configure_vm_region refuses an empty region or one outside the script's screen.
+ * enable lets it go; the feature is checked again after each pause); deinit stops the
+ * thread and returns once no callback can come. The operations are recorded as ever but
+ * answer from the script instead of the statuses and answers set above: isSupported and
+ * isEnabled give a declared feature's state (false for one not declared); enable and
+ * disable refuse (-1) a feature not declared supported; configure_vm_region refuses an
+ * empty region or one outside the script's screen.
  * init takes the script loaded here, or else reads the file that the environment
  * variable ZUNTSIM_SCRIPT names; a file that cannot be read or is malformed makes init
- * fail after one line on stderr. Without a script, nothing changes. */
+ * fail after one line on stderr. Without a script, nothing changes.
+ * A replay plays the script at the speed and for the passes set when its client's init
+ * came; every pass delivers the same records, ids included. */
 
 /* Reads the script at path for every client whose init comes later. 0 on success; -1
  * with one line, "FILE:LINE: what is wrong" or "FILE: cannot read: reason", in error (at
- * most error_size bytes with its terminating zero), the script loaded before kept. */
+ * most error_size bytes with its terminating zero), the script loaded before kept. Bytes
+ * of the input that a terminal would act on are quoted escaped (\x01), a backslash as
+ * \\. A script loaded sets the count of replayed gestures back to zero. */
 ZUNTSIM_API int zsim_replay_load(const char* path, char* error, size_t error_size);
+
+/* The same for a script held in memory: text_length bytes of text (NUL bytes included),
+ * called name (name_length bytes) in messages. */
+ZUNTSIM_API int zsim_replay_load_text(const char* name, size_t name_length, const char* text,
+                                      size_t text_length, char* error, size_t error_size);
 
 /* Forgets the loaded script (zsim_reset does too); clients that replay it go on. */
 ZUNTSIM_API void zsim_replay_clear(void);
 
+/* Forgets the loaded script, and sets the speed and the passes back to 1 and the count of
+ * replayed gestures to zero; clients that replay go on. */
+ZUNTSIM_API void zsim_replay_reset(void);
+
+/* How fast replays started from now on wait out their pauses: 1 as written (the
+ * default), 2 each pause halved, 0.5 doubled, INFINITY no pauses at all (the feature
+ * still holds each gesture while disabled). 0 on success; -1 for NaN, zero or less. */
+ZUNTSIM_API int zsim_replay_set_speed(double speed);
+
+/* How many times replays started from now on play the whole script (default 1); -1 for 0. */
+ZUNTSIM_API int zsim_replay_set_repeat(uint32_t passes);
+
 /* Gestures delivered so far by the replay of client (null: the latest client), counted
- * when their callback returns; 0 for a client without a replay. */
+ * when their callback returns, every pass; 0 for a client without a replay. */
 ZUNTSIM_API size_t zsim_replay_delivered(const void* client);
+
+/* Gestures delivered by every replay, counted when their callback returns, since the last
+ * script was loaded or the replay reset. */
+ZUNTSIM_API uint64_t zsim_replay_gesture_count(void);
+
+/* Replays whose thread can still deliver: started and not yet ended, whether by its last
+ * gesture, by deinit or by zsim_replay_stop_all. */
+ZUNTSIM_API size_t zsim_replay_running(void);
+
+/* Ends every replay running now and waits until each one's thread has left the VM: when
+ * it returns 0, no callback of those replays runs or will come; their clients live on and
+ * answer from their scripts. -1, doing nothing, on a replay's own thread, which would wait
+ * for itself. */
+ZUNTSIM_API int zsim_replay_stop_all(void);
+
+/* Where a replay's thread is. Each gesture of each pass goes through the feature's hold
+ * (while it is disabled), its pause (when it has one at the speed set), the feature's hold
+ * again (when disabled during the pause), then the callback. */
+typedef enum {
+  ZSIM_REPLAY_STARTING,   /* not yet at the first gesture */
+  ZSIM_REPLAY_HOLDING,    /* waiting for the gesture feature to be enabled */
+  ZSIM_REPLAY_PAUSING,    /* waiting out the pause before the gesture */
+  ZSIM_REPLAY_DELIVERING, /* the gesture's callback runs */
+  ZSIM_REPLAY_ENDED       /* every pass delivered, or stopped: no callback comes */
+} zsim_replay_phase;
+
+typedef struct {
+  zsim_replay_phase phase;
+  uint32_t pass;       /* from 0 */
+  size_t gesture;      /* the script's gesture (from 0) that the phase is about */
+  uint64_t delivered;  /* callbacks returned, every pass */
+  bool stop_requested; /* by deinit or zsim_replay_stop_all */
+  uint64_t changes;    /* how often the fields above have changed: a waiter's mark */
+} zsim_replay_status;
+
+/* The status of client's replay (null: the latest client); false when it has none. */
+ZUNTSIM_API bool zsim_replay_status_of(const void* client, zsim_replay_status* out);
+
+/* Waits until the status of client's replay has changed since the one whose changes was
+ * seen, at most timeout_ms, and stores the status then in *out. True if it had changed;
+ * false on time-out or for a client without a replay. The replay outlives its client
+ * here: a wait begun goes on to the replay's end. */
+ZUNTSIM_API bool zsim_replay_await_change(const void* client, uint64_t seen, uint32_t timeout_ms,
+                                          zsim_replay_status* out);
+
+/* Ends the pause that client's replay waits out now, as if its time were up, so that a
+ * test acts during a pause without depending on its length. False when none is under way. */
+ZUNTSIM_API bool zsim_replay_end_pause(const void* client);
 
 /* From now on, calls of op stay inside the client, after they are recorded or counted,
  * until zsim_unblock(op) or zsim_reset: for tests of what runs beside a call under way. */

@@ -1,12 +1,17 @@
 package com.brevinor.vyr.orvalume.sim;
 
+import java.nio.charset.StandardCharsets;
 import java.util.Objects;
 
 /**
  * The simulated touch device of a development machine, for programs that use
- * {@code TouchManager} off the device: which gesture script its client replays, and how
- * much of the platform log the process writes to its standard error. Host only: the
- * device has neither.
+ * {@code TouchManager} off the device: which gesture script its client replays, how fast
+ * and how often, and how much of the platform log the process writes to its standard
+ * error. Host only: the device has none of it.
+ *
+ * <p>Each {@code TouchManager} created after a script is loaded replays it on a thread of
+ * the simulated client's own, at the speed and for the passes set when it was created.
+ * Every member may be called from any thread; {@link #stopReplays} not from a replay's.
  *
  * <p>Load this class before {@code TouchManager}, so that the log priority is set before
  * the bridge writes its first line.
@@ -29,6 +34,9 @@ public final class SimulatedTouchDevice {
     /** Log priority: nothing at all. */
     public static final int LOG_SILENT = 8;
 
+    /** Replay speed: no pauses at all; a disabled feature still holds each gesture back. */
+    public static final double NO_PAUSES = Double.POSITIVE_INFINITY;
+
     private SimulatedTouchDevice() {}
 
     /**
@@ -43,7 +51,103 @@ public final class SimulatedTouchDevice {
      * @throws NullPointerException if path is null
      */
     public static Script loadScript(String path) {
-        return nativeLoadScript(Objects.requireNonNull(path, "path"));
+        return nativeLoadScript(utf8(Objects.requireNonNull(path, "path")));
+    }
+
+    /**
+     * Reads a gesture script from text, with the same reader as {@link #loadScript}: the
+     * client of every {@code TouchManager} created afterwards replays it. A bad script is
+     * refused whole and the one loaded before stays. Loading sets
+     * {@link #replayedGestureCount} back to zero.
+     *
+     * @param name what messages call the script, in place of a file name
+     * @param text the script, in the format of a script file
+     * @return what the script holds
+     * @throws IllegalArgumentException if the script is malformed; the message is one line,
+     *     {@code NAME:LINE: what is wrong}, with control characters of the name and the text
+     *     written escaped ({@code \x01}, a backslash as two)
+     * @throws NullPointerException if name or text is null
+     */
+    public static Script loadScriptText(String name, String text) {
+        Objects.requireNonNull(name, "name");
+        Objects.requireNonNull(text, "text");
+        return nativeLoadScriptText(utf8(name), utf8(text));
+    }
+
+    /**
+     * Sets how fast the replays of {@code TouchManager}s created afterwards wait out the
+     * pauses of their script: 1 as written (the default), 2 each pause halved, 0.5 each
+     * doubled, {@link #NO_PAUSES} none at all. Whatever the speed, a gesture waits while
+     * its feature is disabled.
+     *
+     * @param speed the factor that divides every pause
+     * @throws IllegalArgumentException if speed is NaN, zero or negative
+     */
+    public static void setReplaySpeed(double speed) {
+        if (!(speed > 0)) {
+            throw new IllegalArgumentException("not a replay speed: " + speed);
+        }
+        nativeSetReplaySpeed(speed);
+    }
+
+    /**
+     * Sets how many times the replays of {@code TouchManager}s created afterwards play the
+     * whole script (default 1), each pass with its pauses and the same gestures, ids
+     * included.
+     *
+     * @param passes the number of passes
+     * @throws IllegalArgumentException if passes is less than 1
+     */
+    public static void setReplayRepeat(int passes) {
+        if (passes < 1) {
+            throw new IllegalArgumentException("not a number of passes: " + passes);
+        }
+        nativeSetReplayRepeat(passes);
+    }
+
+    /**
+     * @return the gestures that every replay has delivered since a script was last loaded
+     *     or the device {@link #reset}, every pass counted; a gesture counts once its
+     *     delivery to the {@code TouchManager} has returned, which is after a listener
+     *     called on the client's thread has returned
+     */
+    public static long replayedGestureCount() {
+        return nativeReplayedGestureCount();
+    }
+
+    /**
+     * @return the replays running now: begun with their {@code TouchManager} and not yet
+     *     ended by their last gesture, the manager's release or {@link #stopReplays}
+     */
+    public static int runningReplays() {
+        return nativeRunningReplays();
+    }
+
+    /**
+     * Ends every replay running now and waits for each: when it returns, no gesture of
+     * theirs is being delivered or will be. Their {@code TouchManager}s stay usable and
+     * answer from their scripts; release them as ever.
+     *
+     * @throws IllegalStateException if called on a replay's own thread (from a listener
+     *     that it calls), which would wait for itself
+     */
+    public static void stopReplays() {
+        if (!nativeStopReplays()) {
+            throw new IllegalStateException(
+                    "stopReplays on a replay's own thread would wait for itself");
+        }
+    }
+
+    /**
+     * Forgets the loaded script (replays running go on), and sets the replay speed and the
+     * passes back to 1 and {@link #replayedGestureCount} to zero.
+     */
+    public static void reset() {
+        nativeReset();
+    }
+
+    private static byte[] utf8(String text) {
+        return text.getBytes(StandardCharsets.UTF_8);
     }
 
     /**
@@ -125,7 +229,21 @@ public final class SimulatedTouchDevice {
         }
     }
 
-    private static native Script nativeLoadScript(String path);
+    private static native Script nativeLoadScript(byte[] path);
+
+    private static native Script nativeLoadScriptText(byte[] name, byte[] text);
+
+    private static native void nativeSetReplaySpeed(double speed);
+
+    private static native void nativeSetReplayRepeat(int passes);
+
+    private static native long nativeReplayedGestureCount();
+
+    private static native int nativeRunningReplays();
+
+    private static native boolean nativeStopReplays();
+
+    private static native void nativeReset();
 
     private static native void nativeSetLogPriority(int priority);
 }
