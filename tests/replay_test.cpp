@@ -34,6 +34,51 @@ constexpr int kGestureFeature = 1;
 // Only a failing test waits this long; a VM under qemu on a busy machine can be slow.
 constexpr long kTimeoutMs = 60000;
 
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const char* phaseName(zsim_replay_phase phase) {
+  switch (phase) {
+    case ZSIM_REPLAY_STARTING:
+      return "starting";
+    case ZSIM_REPLAY_HOLDING:
+      return "holding";
+    case ZSIM_REPLAY_PAUSING:
+      return "pausing";
+    case ZSIM_REPLAY_DELIVERING:
+      return "delivering";
+    case ZSIM_REPLAY_ENDED:
+      return "ended";
+  }
+  return "?";
+}
+
+std::string describe(const zsim_replay_status& s) {
+  return std::string(phaseName(s.phase)) + " pass " + std::to_string(s.pass) + " gesture " +
+         std::to_string(s.gesture) + ", " + std::to_string(s.delivered) + " delivered" +
+         (s.stop_requested ? ", stop requested" : "");
+}
+
+// The status of client's replay (null: the latest client's) once done holds, woken by each
+// change; after kTimeoutMs the status then, for the test to fail on.
+template <typename Done>
+zsim_replay_status awaitReplay(Done done, const void* client = nullptr) {
+  zsim_replay_status status{};
+  EXPECT_TRUE(zsim_replay_status_of(client, &status)) << "no replay";
+  const auto deadline = steady_clock::now() + milliseconds(kTimeoutMs);
+  while (!done(status)) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0 ||
+        !zsim_replay_await_change(client, status.changes, static_cast<uint32_t>(left.count()),
+                                  &status)) {
+      break;
+    }
+  }
+  return status;
+}
+
+bool ended(const zsim_replay_status& s) { return s.phase == ZSIM_REPLAY_ENDED; }
+
 // n gestures without pauses, each different: gesture i has i % 3 tracks of up to 4 points.
 std::string gesturesScript(int n) {
   std::string text = "feature 1 supported gestures\nfeature 2 supported\n";
@@ -163,25 +208,12 @@ class ReplayTest : public testing_vm::VmTest {
   // Polls done until it holds; false once the wait that only a failing test reaches is over.
   template <typename Done>
   static bool eventually(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    const auto deadline = steady_clock::now() + milliseconds(kTimeoutMs);
     while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(milliseconds(1));
     }
     return true;
-  }
-
-  // The replay counts a gesture once its callback has returned.
-  static bool awaitDelivered(size_t n) {
-    return eventually([n] { return zsim_replay_delivered(nullptr) >= n; });
-  }
-
-  // Whether the client's deinit has begun: from then on it refuses deliveries, which an
-  // empty one asks without delivering anything.
-  static bool deinitBegun(const void* client) {
-    zsim_delivery nothing{};
-    nothing.client = client;
-    return zsim_deliver(&nothing) != 0;
   }
 
   replay::ScratchDir dir_;
@@ -203,15 +235,15 @@ TEST_F(ReplayTest, DeliversEveryGestureInOrderOnItsOwnThreadOnceEnabledAndAfterI
       "track 7,8\n"
       "gesture 7 2147483647\n");
   start();
-  // Whatever comes before the enable below is counted, however soon or late it comes.
-  tellProbe("markFeatureOff", "()V");
+  const zsim_replay_status held =
+      awaitReplay([](const auto& s) { return s.phase != ZSIM_REPLAY_STARTING; });
+  EXPECT_EQ(ZSIM_REPLAY_HOLDING, held.phase) << describe(held);
+  EXPECT_EQ(0u, held.gesture);
+  EXPECT_EQ(0u, held.delivered);
   EXPECT_EQ(0, probeInt("count")) << "delivered before the feature was enabled";
-  EXPECT_EQ(0u, zsim_replay_delivered(nullptr));
 
-  tellProbe("markFeatureOn", "()V");
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(3));
-  EXPECT_EQ(0, probeInt("callsWhileOff")) << "delivered before the feature was enabled";
   EXPECT_EQ(describeScript(replay::readScript(path)), received());
   EXPECT_EQ(std::vector<std::string>(3, "zuntsim-replay"), threads());
   const std::vector<jlong> at = arrivals();
@@ -224,17 +256,16 @@ TEST_F(ReplayTest, DisableInTheMiddleHoldsDeliveriesBackUntilEnable) {
   start();
   tellProbe("disableAt", "(II)V", 3, kGestureFeature);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
-  // The third callback has disabled the feature once the replay counts it; the probe
-  // counts every callback from that disable to the enable below.
-  ASSERT_TRUE(awaitDelivered(3));
-  EXPECT_EQ(3u, zsim_replay_delivered(nullptr));
+  const zsim_replay_status held = awaitReplay([](const auto& s) {
+    return (s.phase == ZSIM_REPLAY_HOLDING && s.gesture == 3) || s.delivered > 3 || ended(s);
+  });
+  EXPECT_EQ(ZSIM_REPLAY_HOLDING, held.phase) << describe(held);
+  EXPECT_EQ(3u, held.delivered);
   EXPECT_EQ(3, probeInt("count"));
   EXPECT_FALSE(isEnabled(kGestureFeature));
 
-  tellProbe("markFeatureOn", "()V");
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(kGestures));
-  EXPECT_EQ(0, probeInt("callsWhileOff")) << "delivered while the feature was disabled";
   EXPECT_EQ(describeScript(replay::readScript(path)), received());
 }
 
@@ -244,19 +275,24 @@ TEST_F(ReplayTest, DisableInTheMiddleHoldsDeliveriesBackUntilEnable) {
 TEST_F(ReplayTest, ReleaseDuringAReplayReturnsWithNoCallbackAfterIt) {
   load(gesturesScript(50));
   start();
-  const void* client = zsim_latest_client();
   tellProbe("holdAt", "(I)V", 2);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(2));
   tellProbe("startRelease", "(Lcom/brevinor/vyr/orvalume/TouchManager;)V", manager_);
-  // Inside deinit, which returns only once the held callback has.
-  ASSERT_TRUE(eventually([client] { return deinitBegun(client); }))
-      << "release never reached the client's deinit";
+  // The client's deinit has asked the replay to stop and waits for it to end, which the
+  // held callback keeps it from.
+  const zsim_replay_status stopping =
+      awaitReplay([](const auto& s) { return s.stop_requested || ended(s); });
+  ASSERT_TRUE(stopping.stop_requested) << describe(stopping);
+  EXPECT_EQ(ZSIM_REPLAY_DELIVERING, stopping.phase) << describe(stopping);
+  EXPECT_EQ(1u, stopping.gesture);
   EXPECT_FALSE(probeBool("releaseReturned")) << "release returned under a callback";
+
   tellProbe("cue", "()V");
   EXPECT_EQ("returned", awaitRelease());
   manager_ = nullptr;
   EXPECT_EQ(0, probeInt("lateCalls"));
+  EXPECT_EQ(2, probeInt("count"));
   // The client's thread held it to its end: nothing is left to call back.
   EXPECT_EQ(0u, zsim_live_clients());
 }
@@ -323,9 +359,10 @@ TEST_F(ExecutorTest, RunsTheListenerForEveryEventExactlyOnceAndInOrder) {
   startOnExecutor();
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(kGestures));
-  // Once every callback has returned, every event is with the executor; once it has run
-  // what it was given, no more can come.
-  ASSERT_TRUE(awaitDelivered(kGestures));
+  // Once the replay has ended, every event is with the executor; once it has run what it
+  // was given, no more can come.
+  const zsim_replay_status done = awaitReplay(ended);
+  ASSERT_TRUE(ended(done)) << describe(done);
   ASSERT_TRUE(awaitIdle());
   EXPECT_EQ(describeScript(replay::readScript(path)), received());
   const std::vector<std::string> names = threads();
@@ -343,7 +380,8 @@ TEST_F(ExecutorTest, ClientThreadGoesOnWhileTheListenerIsBusy) {
   tellProbe("holdAt", "(I)V", 1);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(1));
-  awaitDelivered(kGestures);
+  const zsim_replay_status done = awaitReplay(ended);
+  EXPECT_TRUE(ended(done)) << describe(done);
   EXPECT_EQ(static_cast<size_t>(kGestures), zsim_replay_delivered(nullptr));
   EXPECT_EQ(1, probeInt("count"));
   tellProbe("cue", "()V");
@@ -527,51 +565,6 @@ TEST_F(ReplayTest, LoadRefusesABadScriptWithItsLineAndKeepsTheLoadedOne) {
 
 // ---- Where a replay is, its speed, its passes and its stop --------------------------------
 
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
-const char* phaseName(zsim_replay_phase phase) {
-  switch (phase) {
-    case ZSIM_REPLAY_STARTING:
-      return "starting";
-    case ZSIM_REPLAY_HOLDING:
-      return "holding";
-    case ZSIM_REPLAY_PAUSING:
-      return "pausing";
-    case ZSIM_REPLAY_DELIVERING:
-      return "delivering";
-    case ZSIM_REPLAY_ENDED:
-      return "ended";
-  }
-  return "?";
-}
-
-std::string describe(const zsim_replay_status& s) {
-  return std::string(phaseName(s.phase)) + " pass " + std::to_string(s.pass) + " gesture " +
-         std::to_string(s.gesture) + ", " + std::to_string(s.delivered) + " delivered" +
-         (s.stop_requested ? ", stop requested" : "");
-}
-
-// The status of client's replay (null: the latest client's) once done holds, woken by each
-// change; after kTimeoutMs the status then, for the test to fail on.
-template <typename Done>
-zsim_replay_status awaitReplay(Done done, const void* client = nullptr) {
-  zsim_replay_status status{};
-  EXPECT_TRUE(zsim_replay_status_of(client, &status)) << "no replay";
-  const auto deadline = steady_clock::now() + milliseconds(kTimeoutMs);
-  while (!done(status)) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-    if (left.count() <= 0 ||
-        !zsim_replay_await_change(client, status.changes, static_cast<uint32_t>(left.count()),
-                                  &status)) {
-      break;
-    }
-  }
-  return status;
-}
-
-bool ended(const zsim_replay_status& s) { return s.phase == ZSIM_REPLAY_ENDED; }
-
 // gesturesScript(n) with a pause of pauseMs before every gesture.
 std::string pausedScript(int n, uint32_t pauseMs) {
   std::string text = gesturesScript(n);
@@ -739,7 +732,7 @@ TEST_F(ReplayTest, StopAllEndsEveryReplayOnceTheCallbackUnderWayHasReturned) {
   load("feature 1 supported gestures\ngesture 1\npause 3600000\ngesture 2\n");
   start();
   const void* held = zsim_latest_client();
-  tellProbe("holdAt", "(IJ)V", 1, static_cast<jlong>(0));
+  tellProbe("holdAt", "(I)V", 1);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(1));
 

@@ -13,9 +13,8 @@ import java.util.function.BooleanSupplier;
 /**
  * A gesture listener for replay tests: keeps every event with its thread and arrival time,
  * and on cue disables a feature, releases its manager or holds the delivering thread from
- * inside a callback until cued. Once told that release has returned, it counts every
- * callback that is still running or comes after; while told that the gesture feature is
- * off, every callback that comes.
+ * inside a callback until cued. Once a release that it started has returned, it counts
+ * every callback that is still running or comes after.
  */
 public final class ReplayProbe implements TouchManager.GestureListener {
     // Gives up a wait that only a broken test reaches, so that it ends.
@@ -31,14 +30,9 @@ public final class ReplayProbe implements TouchManager.GestureListener {
     private boolean mCued;
     private boolean mReleased;
     private int mLateCalls;
-    private boolean mFeatureOff;
-    private int mCallsWhileOff;
     private String mReleaseOutcome; // of startRelease: null while it runs
 
-    /**
-     * On the n-th event (from 1), disables featureId from inside the callback; from then on
-     * the feature counts as off, as after {@link #markFeatureOff}.
-     */
+    /** On the n-th event (from 1), disables featureId from inside the callback. */
     public synchronized void disableAt(int n, int featureId) {
         mDisableAt = n;
         mDisableFeature = featureId;
@@ -64,25 +58,9 @@ public final class ReplayProbe implements TouchManager.GestureListener {
         notifyAll();
     }
 
-    /** Release has returned: from now on every callback is a late one. */
-    public synchronized void markReleased() {
-        mReleased = true;
-        notifyAll();
-    }
-
-    /** The gesture feature is off: until {@link #markFeatureOn}, no callback may come. */
-    public synchronized void markFeatureOff() {
-        mFeatureOff = true;
-    }
-
-    /** The gesture feature is about to be enabled: callbacks may come again. */
-    public synchronized void markFeatureOn() {
-        mFeatureOff = false;
-    }
-
     /**
-     * Releases manager on a thread of its own, which marks the release as returned (see
-     * {@link #markReleased}) the moment it returns, so that no late callback can slip in
+     * Releases manager on a thread of its own, which marks the release as returned the
+     * moment it returns: from then on every callback is a late one, and none can slip in
      * before the mark.
      */
     public void startRelease(TouchManager manager) {
@@ -97,7 +75,8 @@ public final class ReplayProbe implements TouchManager.GestureListener {
             }
             synchronized (this) {
                 mReleaseOutcome = outcome;
-                markReleased();
+                mReleased = true;
+                notifyAll();
             }
         }, "replay-probe-release");
         thread.setDaemon(true);
@@ -128,9 +107,6 @@ public final class ReplayProbe implements TouchManager.GestureListener {
             if (mReleased) {
                 mLateCalls++;
             }
-            if (mFeatureOff) {
-                mCallsWhileOff++;
-            }
             mEvents.add(event);
             mThreads.add(Thread.currentThread().getName());
             mArrivals.add(System.nanoTime());
@@ -139,7 +115,6 @@ public final class ReplayProbe implements TouchManager.GestureListener {
         }
         if (n == mDisableAt) {
             manager.disable(mDisableFeature);
-            markFeatureOff();
         }
         if (n == mReleaseAt) {
             manager.release();
@@ -183,11 +158,6 @@ public final class ReplayProbe implements TouchManager.GestureListener {
 
     public synchronized int lateCalls() {
         return mLateCalls;
-    }
-
-    /** Callbacks that came while the gesture feature was marked off. */
-    public synchronized int callsWhileOff() {
-        return mCallsWhileOff;
     }
 
     public synchronized TouchManager.GestureEvent[] events() {
