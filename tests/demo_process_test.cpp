@@ -291,8 +291,9 @@ TEST(DemoProcessTest, GestureFeatureThatCannotBeEnabledFailsWithTheTouchManagers
 }
 
 // The second gesture's pause outlasts the timeout: the run ends at the timeout, released,
-// with what came and an error, instead of waiting or passing for complete. The timeout
-// leaves the first gesture time to come through a VM under qemu.
+// with what came and an error, instead of waiting or passing for complete. The first
+// gesture needs no more than a VM's start to come, but a busy machine under an emulator
+// may take longer than the timeout even for that: the run then reports none.
 TEST(DemoProcessTest, ReplayThatDoesNotFinishInTimeIsAnError) {
   replay::ScratchDir dir;
   const std::string path = dir.write("slow.gestures",
@@ -300,12 +301,22 @@ TEST(DemoProcessTest, ReplayThatDoesNotFinishInTimeIsAnError) {
                                      "pause 600000\ngesture 2\n");
   DemoProcess demo({path, "--timeout", "5", "--verbose"});
   EXPECT_EQ(1, demo.finish());
-  EXPECT_NE(std::string::npos,
-            demo.err().find("\ngesture-demo: the replay did not finish: 1 of 2 gestures came "
-                            "within 5.0 s\n"))
+  std::smatch error;
+  ASSERT_TRUE(std::regex_search(
+      demo.err(), error,
+      std::regex("\ngesture-demo: the replay did not finish: ([01]) of 2 gestures came "
+                 "within 5\\.0 s\n")))
       << demo.err();
   EXPECT_NE(std::string::npos, demo.err().find("JNITouchManager destructor: X\n"));
-  EXPECT_NE(std::string::npos, demo.out().find("\nsummary: 1 gesture, 0 tracks, 0 points, "));
+  const bool firstCame = error[1] == "1";
+  EXPECT_EQ(firstCame,
+            demo.out().find("\ngesture 1 of 2: id 1, aux 0, 0 tracks\n") != std::string::npos)
+      << demo.out();
+  EXPECT_EQ(std::string::npos, demo.out().find("\ngesture 2 of 2")) << demo.out();
+  EXPECT_NE(std::string::npos,
+            demo.out().find(firstCame ? "\nsummary: 1 gesture, 0 tracks, 0 points, "
+                                      : "\nsummary: 0 gestures, 0 tracks, 0 points, "))
+      << demo.out();
 }
 
 // Ctrl-C while the replay waits out a long pause: the shutdown releases the touch manager

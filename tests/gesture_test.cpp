@@ -514,7 +514,8 @@ TEST_P(ListenerDuringReleaseTest, NeitherWaitsForTheOther) {
     deliver({gesture});
     delivered = true;
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // Past the listener's own waits, which end a failing test on their own.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!delivered && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

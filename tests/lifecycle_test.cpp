@@ -498,7 +498,7 @@ TEST_F(LifecycleTest, ReleaseWaitsForOperationsUnderWayOnOtherThreads) {
     zsim_reset();
 
     auto outcomes = static_cast<jobjectArray>(env_->CallStaticObjectMethod(
-        raceClass, queryWhileReleasing, manager, threads, jlong{20000}, jlong{10000}));
+        raceClass, queryWhileReleasing, manager, threads, jlong{20000}, jlong{60000}));
     ASSERT_EQ("", takeException(env_));
     ASSERT_EQ(threads, env_->GetArrayLength(outcomes));
     for (jint i = 0; i < threads; ++i) {
@@ -523,18 +523,16 @@ TEST_F(LifecycleTest, ReleaseWaitsForOperationsUnderWayOnOtherThreads) {
 class ReleaseRaceTest : public LifecycleTest {
  protected:
   static constexpr jlong kTimeoutMillis = 60000;  // only a failing test waits this long
-  // How long a release or a call that should be waiting is given to go wrong.
-  static constexpr std::chrono::milliseconds kSettle{200};
 
   void SetUp() override {
     LifecycleTest::SetUp();
     if (HasFatalFailure()) return;
     callClass_ = env_->FindClass("com/brevinor/vyr/orvalume/testing/BackgroundCall");
     ASSERT_NE(nullptr, callClass_);
-    awaitWaitingOrDone_ = env_->GetMethodID(callClass_, "awaitWaitingOrDone", "(J)Z");
+    awaitParked_ = env_->GetMethodID(callClass_, "awaitParked", "(J)Z");
     outcome_ = env_->GetMethodID(callClass_, "outcome", "()Ljava/lang/String;");
     await_ = env_->GetMethodID(callClass_, "await", "(J)Ljava/lang/String;");
-    ASSERT_TRUE(awaitWaitingOrDone_ && outcome_ && await_);
+    ASSERT_TRUE(awaitParked_ && outcome_ && await_);
     std::string thrown;
     manager_ = construct(&thrown);
     ASSERT_EQ("", thrown);
@@ -558,8 +556,9 @@ class ReleaseRaceTest : public LifecycleTest {
     return call;
   }
 
-  bool waitingOrDone(jobject call) {
-    const bool reached = env_->CallBooleanMethod(call, awaitWaitingOrDone_, kTimeoutMillis);
+  // Whether the call's thread parks; false once it has ended without.
+  bool parked(jobject call) {
+    const bool reached = env_->CallBooleanMethod(call, awaitParked_, kTimeoutMillis);
     return takeException(env_).empty() && reached;
   }
 
@@ -586,7 +585,7 @@ class ReleaseRaceTest : public LifecycleTest {
   }
 
   jclass callClass_ = nullptr;
-  jmethodID awaitWaitingOrDone_ = nullptr;
+  jmethodID awaitParked_ = nullptr;
   jmethodID outcome_ = nullptr;
   jmethodID await_ = nullptr;
   jobject manager_ = nullptr;
@@ -598,9 +597,9 @@ TEST_F(ReleaseRaceTest, ReleaseWaitsForACallInsideTheClient) {
   ASSERT_TRUE(held(ZSIM_OP_IS_SUPPORTED));
 
   jobject release = start("release");
-  ASSERT_TRUE(waitingOrDone(release));
-  std::this_thread::sleep_for(kSettle);
-  EXPECT_TRUE(running(release)) << "release returned while a call was inside the client";
+  // Nothing else in release parks but its wait for calls under way; one that does not wait
+  // ends instead.
+  ASSERT_TRUE(parked(release)) << "release returned while a call was inside the client";
   EXPECT_EQ(std::vector<zsim_op>{ZSIM_OP_IS_SUPPORTED}, simOps());
 
   zsim_unblock(ZSIM_OP_IS_SUPPORTED);
@@ -615,14 +614,15 @@ TEST_F(ReleaseRaceTest, ACallThatStartsDuringReleaseNeverReachesTheClientAndThro
   jobject release = start("release");
   ASSERT_TRUE(held(ZSIM_OP_DEINIT));
 
+  // It throws at once, while release is still inside the client: it may be the listener
+  // that release waits for.
   jobject call = start("isSupported");
-  ASSERT_TRUE(waitingOrDone(call));
-  std::this_thread::sleep_for(kSettle);
+  EXPECT_EQ("context has been cleaned up", outcomeOf(call));
+  EXPECT_TRUE(running(release));
   EXPECT_EQ(std::vector<zsim_op>{ZSIM_OP_DEINIT}, simOps());
 
   zsim_unblock(ZSIM_OP_DEINIT);
   EXPECT_EQ("returned", outcomeOf(release));
-  EXPECT_EQ("context has been cleaned up", outcomeOf(call));
   EXPECT_EQ(std::vector<zsim_op>{ZSIM_OP_DEINIT}, simOps());
   EXPECT_EQ(0u, zsim_live_clients());
 }

@@ -34,6 +34,51 @@ constexpr int kGestureFeature = 1;
 // Only a failing test waits this long; a VM under qemu on a busy machine can be slow.
 constexpr long kTimeoutMs = 60000;
 
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+const char* phaseName(zsim_replay_phase phase) {
+  switch (phase) {
+    case ZSIM_REPLAY_STARTING:
+      return "starting";
+    case ZSIM_REPLAY_HOLDING:
+      return "holding";
+    case ZSIM_REPLAY_PAUSING:
+      return "pausing";
+    case ZSIM_REPLAY_DELIVERING:
+      return "delivering";
+    case ZSIM_REPLAY_ENDED:
+      return "ended";
+  }
+  return "?";
+}
+
+std::string describe(const zsim_replay_status& s) {
+  return std::string(phaseName(s.phase)) + " pass " + std::to_string(s.pass) + " gesture " +
+         std::to_string(s.gesture) + ", " + std::to_string(s.delivered) + " delivered" +
+         (s.stop_requested ? ", stop requested" : "");
+}
+
+// The status of client's replay (null: the latest client's) once done holds, woken by each
+// change; after kTimeoutMs the status then, for the test to fail on.
+template <typename Done>
+zsim_replay_status awaitReplay(Done done, const void* client = nullptr) {
+  zsim_replay_status status{};
+  EXPECT_TRUE(zsim_replay_status_of(client, &status)) << "no replay";
+  const auto deadline = steady_clock::now() + milliseconds(kTimeoutMs);
+  while (!done(status)) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0 ||
+        !zsim_replay_await_change(client, status.changes, static_cast<uint32_t>(left.count()),
+                                  &status)) {
+      break;
+    }
+  }
+  return status;
+}
+
+bool ended(const zsim_replay_status& s) { return s.phase == ZSIM_REPLAY_ENDED; }
+
 // n gestures without pauses, each different: gesture i has i % 3 tracks of up to 4 points.
 std::string gesturesScript(int n) {
   std::string text = "feature 1 supported gestures\nfeature 2 supported\n";
@@ -63,6 +108,7 @@ class ReplayTest : public testing_vm::VmTest {
   }
 
   void TearDown() override {
+    if (probe_ != nullptr) tellProbe("cue", "()V");  // a failed test may have left one held
     if (manager_ != nullptr) call("release", "()V");
     delete frame_;
     zsim_reset();
@@ -120,6 +166,13 @@ class ReplayTest : public testing_vm::VmTest {
     return value;
   }
 
+  bool probeBool(const char* name) {
+    const jboolean value =
+        env_->CallBooleanMethod(probe_, env_->GetMethodID(probeClass_, name, "()Z"));
+    EXPECT_EQ("", takeException(env_));
+    return value;
+  }
+
   std::vector<std::string> received() {
     auto events = static_cast<jobjectArray>(env_->CallObjectMethod(
         probe_, env_->GetMethodID(probeClass_, "events",
@@ -144,7 +197,24 @@ class ReplayTest : public testing_vm::VmTest {
     return out;
   }
 
-  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+  std::string awaitRelease() {
+    jmethodID await = env_->GetMethodID(probeClass_, "awaitRelease", "(J)Ljava/lang/String;");
+    auto outcome =
+        static_cast<jstring>(env_->CallObjectMethod(probe_, await, static_cast<jlong>(kTimeoutMs)));
+    EXPECT_EQ("", takeException(env_));
+    return testing_vm::stringOf(env_, outcome, "");
+  }
+
+  // Polls done until it holds; false once the wait that only a failing test reaches is over.
+  template <typename Done>
+  static bool eventually(Done done) {
+    const auto deadline = steady_clock::now() + milliseconds(kTimeoutMs);
+    while (!done()) {
+      if (steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    return true;
+  }
 
   replay::ScratchDir dir_;
   LocalFrame* frame_ = nullptr;
@@ -165,9 +235,12 @@ TEST_F(ReplayTest, DeliversEveryGestureInOrderOnItsOwnThreadOnceEnabledAndAfterI
       "track 7,8\n"
       "gesture 7 2147483647\n");
   start();
-  settle();
+  const zsim_replay_status held =
+      awaitReplay([](const auto& s) { return s.phase != ZSIM_REPLAY_STARTING; });
+  EXPECT_EQ(ZSIM_REPLAY_HOLDING, held.phase) << describe(held);
+  EXPECT_EQ(0u, held.gesture);
+  EXPECT_EQ(0u, held.delivered);
   EXPECT_EQ(0, probeInt("count")) << "delivered before the feature was enabled";
-  EXPECT_EQ(0u, zsim_replay_delivered(nullptr));
 
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(3));
@@ -183,10 +256,12 @@ TEST_F(ReplayTest, DisableInTheMiddleHoldsDeliveriesBackUntilEnable) {
   start();
   tellProbe("disableAt", "(II)V", 3, kGestureFeature);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
-  ASSERT_TRUE(awaitCount(3));
-  settle();
+  const zsim_replay_status held = awaitReplay([](const auto& s) {
+    return (s.phase == ZSIM_REPLAY_HOLDING && s.gesture == 3) || s.delivered > 3 || ended(s);
+  });
+  EXPECT_EQ(ZSIM_REPLAY_HOLDING, held.phase) << describe(held);
+  EXPECT_EQ(3u, held.delivered);
   EXPECT_EQ(3, probeInt("count"));
-  EXPECT_EQ(3u, zsim_replay_delivered(nullptr));
   EXPECT_FALSE(isEnabled(kGestureFeature));
 
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
@@ -194,23 +269,32 @@ TEST_F(ReplayTest, DisableInTheMiddleHoldsDeliveriesBackUntilEnable) {
   EXPECT_EQ(describeScript(replay::readScript(path)), received());
 }
 
-// The listener holds the client's thread in the second callback while release is called:
-// release waits for that callback, and neither it nor a later one runs after release.
+// The listener holds the client's thread in the second callback while another thread
+// releases the manager: release waits for that callback, and neither it nor a later one
+// runs after release has returned.
 TEST_F(ReplayTest, ReleaseDuringAReplayReturnsWithNoCallbackAfterIt) {
   load(gesturesScript(50));
   start();
-  // Held until cued, then long enough for release to be waiting on it.
-  tellProbe("holdAt", "(IJ)V", 2, static_cast<jlong>(500));
+  tellProbe("holdAt", "(I)V", 2);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(2));
+  tellProbe("startRelease", "(Lcom/brevinor/vyr/orvalume/TouchManager;)V", manager_);
+  // The client's deinit has asked the replay to stop and waits for it to end, which the
+  // held callback keeps it from.
+  const zsim_replay_status stopping =
+      awaitReplay([](const auto& s) { return s.stop_requested || ended(s); });
+  ASSERT_TRUE(stopping.stop_requested) << describe(stopping);
+  EXPECT_EQ(ZSIM_REPLAY_DELIVERING, stopping.phase) << describe(stopping);
+  EXPECT_EQ(1u, stopping.gesture);
+  EXPECT_FALSE(probeBool("releaseReturned")) << "release returned under a callback";
+
   tellProbe("cue", "()V");
-  ASSERT_EQ("", call("release", "()V"));
-  tellProbe("markReleased", "()V");
-  settle();
-  EXPECT_EQ(2, probeInt("count"));
-  EXPECT_EQ(0, probeInt("lateCalls"));
-  EXPECT_EQ(0u, zsim_live_clients());
+  EXPECT_EQ("returned", awaitRelease());
   manager_ = nullptr;
+  EXPECT_EQ(0, probeInt("lateCalls"));
+  EXPECT_EQ(2, probeInt("count"));
+  // The client's thread held it to its end: nothing is left to call back.
+  EXPECT_EQ(0u, zsim_live_clients());
 }
 
 // The client's thread must not wait for itself; it ends once the callback returns, and
@@ -221,9 +305,9 @@ TEST_F(ReplayTest, ReleaseFromTheListenerEndsTheReplay) {
   tellProbe("releaseAt", "(I)V", 2);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(2));
-  settle();
+  // The client's thread holds the client to its end: once it is gone, nothing can come.
+  ASSERT_TRUE(eventually([] { return zsim_live_clients() == 0; }));
   EXPECT_EQ(2, probeInt("count"));
-  EXPECT_EQ(0u, zsim_live_clients());
   EXPECT_EQ("com.brevinor.vyr.orvalume.TouchException: context has been cleaned up",
             call("enable", "(I)V", kGestureFeature));
   manager_ = nullptr;
@@ -256,6 +340,16 @@ class ExecutorTest : public ReplayTest {
                        executor_, probe_));
   }
 
+  bool awaitIdle() {
+    const jboolean idle = env_->CallStaticBooleanMethod(
+        probeClass_,
+        env_->GetStaticMethodID(probeClass_, "awaitIdle",
+                                "(Ljava/util/concurrent/ExecutorService;J)Z"),
+        executor_, static_cast<jlong>(kTimeoutMs));
+    EXPECT_EQ("", takeException(env_));
+    return idle;
+  }
+
   jobject executor_ = nullptr;
 };
 
@@ -265,7 +359,11 @@ TEST_F(ExecutorTest, RunsTheListenerForEveryEventExactlyOnceAndInOrder) {
   startOnExecutor();
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(kGestures));
-  settle();
+  // Once the replay has ended, every event is with the executor; once it has run what it
+  // was given, no more can come.
+  const zsim_replay_status done = awaitReplay(ended);
+  ASSERT_TRUE(ended(done)) << describe(done);
+  ASSERT_TRUE(awaitIdle());
   EXPECT_EQ(describeScript(replay::readScript(path)), received());
   const std::vector<std::string> names = threads();
   ASSERT_EQ(static_cast<size_t>(kGestures), names.size());
@@ -279,14 +377,11 @@ TEST_F(ExecutorTest, ClientThreadGoesOnWhileTheListenerIsBusy) {
   constexpr int kGestures = 20;
   load(gesturesScript(kGestures));
   startOnExecutor();
-  tellProbe("holdAt", "(IJ)V", 1, static_cast<jlong>(0));
+  tellProbe("holdAt", "(I)V", 1);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(1));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (zsim_replay_delivered(nullptr) < kGestures &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const zsim_replay_status done = awaitReplay(ended);
+  EXPECT_TRUE(ended(done)) << describe(done);
   EXPECT_EQ(static_cast<size_t>(kGestures), zsim_replay_delivered(nullptr));
   EXPECT_EQ(1, probeInt("count"));
   tellProbe("cue", "()V");
@@ -470,51 +565,6 @@ TEST_F(ReplayTest, LoadRefusesABadScriptWithItsLineAndKeepsTheLoadedOne) {
 
 // ---- Where a replay is, its speed, its passes and its stop --------------------------------
 
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
-const char* phaseName(zsim_replay_phase phase) {
-  switch (phase) {
-    case ZSIM_REPLAY_STARTING:
-      return "starting";
-    case ZSIM_REPLAY_HOLDING:
-      return "holding";
-    case ZSIM_REPLAY_PAUSING:
-      return "pausing";
-    case ZSIM_REPLAY_DELIVERING:
-      return "delivering";
-    case ZSIM_REPLAY_ENDED:
-      return "ended";
-  }
-  return "?";
-}
-
-std::string describe(const zsim_replay_status& s) {
-  return std::string(phaseName(s.phase)) + " pass " + std::to_string(s.pass) + " gesture " +
-         std::to_string(s.gesture) + ", " + std::to_string(s.delivered) + " delivered" +
-         (s.stop_requested ? ", stop requested" : "");
-}
-
-// The status of client's replay (null: the latest client's) once done holds, woken by each
-// change; after kTimeoutMs the status then, for the test to fail on.
-template <typename Done>
-zsim_replay_status awaitReplay(Done done, const void* client = nullptr) {
-  zsim_replay_status status{};
-  EXPECT_TRUE(zsim_replay_status_of(client, &status)) << "no replay";
-  const auto deadline = steady_clock::now() + milliseconds(kTimeoutMs);
-  while (!done(status)) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - steady_clock::now());
-    if (left.count() <= 0 ||
-        !zsim_replay_await_change(client, status.changes, static_cast<uint32_t>(left.count()),
-                                  &status)) {
-      break;
-    }
-  }
-  return status;
-}
-
-bool ended(const zsim_replay_status& s) { return s.phase == ZSIM_REPLAY_ENDED; }
-
 // gesturesScript(n) with a pause of pauseMs before every gesture.
 std::string pausedScript(int n, uint32_t pauseMs) {
   std::string text = gesturesScript(n);
@@ -682,7 +732,7 @@ TEST_F(ReplayTest, StopAllEndsEveryReplayOnceTheCallbackUnderWayHasReturned) {
   load("feature 1 supported gestures\ngesture 1\npause 3600000\ngesture 2\n");
   start();
   const void* held = zsim_latest_client();
-  tellProbe("holdAt", "(IJ)V", 1, static_cast<jlong>(0));
+  tellProbe("holdAt", "(I)V", 1);
   ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
   ASSERT_TRUE(awaitCount(1));
 

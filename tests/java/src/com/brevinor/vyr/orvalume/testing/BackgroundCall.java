@@ -39,20 +39,21 @@ public final class BackgroundCall {
     }
 
     /**
-     * Waits until the call's thread waits in Java (for a lock, a monitor or a park) or has
-     * ended; a thread inside native code counts as running.
+     * Waits until the call's thread is parked or waits on a monitor (WAITING or
+     * TIMED_WAITING); a thread blocked on entering a monitor or inside native code does not
+     * count.
      *
-     * @return false if neither happened within the timeout
+     * @return false if that did not happen within the timeout, or the call ended first
      */
-    public boolean awaitWaitingOrDone(long timeoutMillis) throws InterruptedException {
+    public boolean awaitParked(long timeoutMillis) throws InterruptedException {
         final long deadline = System.nanoTime() + timeoutMillis * 1_000_000L;
         while (System.nanoTime() < deadline) {
             switch (mThread.getState()) {
-                case BLOCKED:
                 case WAITING:
                 case TIMED_WAITING:
-                case TERMINATED:
                     return true;
+                case TERMINATED:
+                    return false;
                 default:
                     Thread.sleep(1);
             }

@@ -10,7 +10,7 @@ import com.brevinor.vyr.orvalume.TouchManager;
  * {@code release()} itself.
  */
 public final class ListenerDuringRelease implements TouchManager.GestureListener {
-    private static final long TIMEOUT_MILLIS = 10_000;
+    private static final long TIMEOUT_MILLIS = 60_000; // only a failing test waits this long
 
     private final boolean mReleaseItself;
     private volatile BackgroundCall mRelease;

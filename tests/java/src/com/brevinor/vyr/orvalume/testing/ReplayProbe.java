@@ -1,18 +1,25 @@
 package com.brevinor.vyr.orvalume.testing;
 
+import com.brevinor.vyr.orvalume.TouchException;
 import com.brevinor.vyr.orvalume.TouchManager;
 
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.TimeoutException;
 import java.util.function.BooleanSupplier;
 
 /**
  * A gesture listener for replay tests: keeps every event with its thread and arrival time,
  * and on cue disables a feature, releases its manager or holds the delivering thread from
- * inside a callback until cued. Once told that release has returned, it counts every
- * callback that is still running or comes after.
+ * inside a callback until cued. Once a release that it started has returned, it counts
+ * every callback that is still running or comes after.
  */
 public final class ReplayProbe implements TouchManager.GestureListener {
+    // Gives up a wait that only a broken test reaches, so that it ends.
+    private static final long GIVE_UP_MILLIS = 120_000L;
+
     private final List<TouchManager.GestureEvent> mEvents = new ArrayList<>();
     private final List<String> mThreads = new ArrayList<>();
     private final List<Long> mArrivals = new ArrayList<>();
@@ -20,10 +27,10 @@ public final class ReplayProbe implements TouchManager.GestureListener {
     private int mDisableFeature;
     private int mReleaseAt = -1;
     private int mHoldAt = -1;
-    private long mHoldMillis;
     private boolean mCued;
     private boolean mReleased;
     private int mLateCalls;
+    private String mReleaseOutcome; // of startRelease: null while it runs
 
     /** On the n-th event (from 1), disables featureId from inside the callback. */
     public synchronized void disableAt(int n, int featureId) {
@@ -38,12 +45,10 @@ public final class ReplayProbe implements TouchManager.GestureListener {
 
     /**
      * On the n-th event, keeps the callback running after recording it until {@link #cue}
-     * is called, and then for millis more. The wait on the cue, not a time, makes the test
-     * hold on a slow machine too; it gives up after two minutes so that a broken test ends.
+     * is called (or two minutes have passed, so that a broken test ends).
      */
-    public synchronized void holdAt(int n, long millis) {
+    public synchronized void holdAt(int n) {
         mHoldAt = n;
-        mHoldMillis = millis;
         mCued = false;
     }
 
@@ -53,9 +58,46 @@ public final class ReplayProbe implements TouchManager.GestureListener {
         notifyAll();
     }
 
-    /** Release has returned: from now on every callback is a late one. */
-    public synchronized void markReleased() {
-        mReleased = true;
+    /**
+     * Releases manager on a thread of its own, which marks the release as returned the
+     * moment it returns: from then on every callback is a late one, and none can slip in
+     * before the mark.
+     */
+    public void startRelease(TouchManager manager) {
+        Thread thread = new Thread(() -> {
+            String outcome = "returned";
+            try {
+                manager.release();
+            } catch (TouchException e) {
+                outcome = e.getMessage();
+            } catch (RuntimeException e) {
+                outcome = e.toString();
+            }
+            synchronized (this) {
+                mReleaseOutcome = outcome;
+                mReleased = true;
+                notifyAll();
+            }
+        }, "replay-probe-release");
+        thread.setDaemon(true);
+        thread.start();
+    }
+
+    /**
+     * Waits for the release begun by {@link #startRelease} to end.
+     *
+     * @return "returned", the message of the TouchException it threw, the description of
+     *     any other exception, or "still running" after the timeout
+     */
+    public synchronized String awaitRelease(long timeoutMillis) throws InterruptedException {
+        return awaitUntil(() -> mReleaseOutcome != null, timeoutMillis)
+                ? mReleaseOutcome
+                : "still running";
+    }
+
+    /** Whether the release begun by {@link #startRelease} has returned. */
+    public synchronized boolean releaseReturned() {
+        return mReleaseOutcome != null;
     }
 
     @Override
@@ -79,8 +121,7 @@ public final class ReplayProbe implements TouchManager.GestureListener {
         }
         if (n == mHoldAt) {
             try {
-                awaitUntil(() -> mCued, 120_000L);
-                Thread.sleep(mHoldMillis);
+                awaitUntil(() -> mCued, GIVE_UP_MILLIS);
             } catch (InterruptedException e) {
                 Thread.currentThread().interrupt();
             }
@@ -134,5 +175,21 @@ public final class ReplayProbe implements TouchManager.GestureListener {
             out[i] = mArrivals.get(i);
         }
         return out;
+    }
+
+    /**
+     * Waits until every task given to executor before this call has run: it runs one task
+     * after another, in order.
+     *
+     * @return false if that did not happen within the timeout
+     */
+    public static boolean awaitIdle(ExecutorService executor, long timeoutMillis)
+            throws Exception {
+        try {
+            executor.submit(() -> { }).get(timeoutMillis, TimeUnit.MILLISECONDS);
+            return true;
+        } catch (TimeoutException e) {
+            return false;
+        }
     }
 }
