@@ -21,7 +21,7 @@ using testing_vm::takeException;
 
 constexpr char kManagerClass[] = "com/brevinor/vyr/orvalume/TouchManager";
 constexpr char kGuardClass[] = "com/brevinor/vyr/orvalume/CallGuard";
-constexpr char kCallClass[] = "com/brevinor/vyr/orvalume/testing/ThreadedCall";
+constexpr char kCallClass[] = "com/brevinor/vyr/orvalume/testing/BackgroundCall";
 constexpr char kCleanedUp[] = "context has been cleaned up";
 constexpr jlong kTimeoutMillis = 60000;  // only a failing test waits this long
 constexpr std::chrono::milliseconds kTimeout{kTimeoutMillis};
@@ -51,7 +51,7 @@ bool eventually(Done done) {
 const std::vector<zsim_op> kQueryThenDeinit = {ZSIM_OP_IS_SUPPORTED, ZSIM_OP_DEINIT};
 const std::vector<zsim_op> kDeinitOnly = {ZSIM_OP_DEINIT};
 
-// TouchManagers made with the public constructor, and ThreadedCalls of their operations and
+// TouchManagers made with the public constructor, and BackgroundCalls of their operations and
 // release, all in the test's local frame.
 class ReleaseGuardTest : public testing_vm::VmTest {
  protected:
@@ -65,9 +65,10 @@ class ReleaseGuardTest : public testing_vm::VmTest {
     ASSERT_TRUE(managerClass_ && guardClass_ && callClass_) << takeException(env_);
     const std::string manager = std::string("L") + kManagerClass + ";";
     const std::string call = std::string("L") + kCallClass + ";";
-    isSupported_ =
-        env_->GetStaticMethodID(callClass_, "isSupported", ("(" + manager + "II)" + call).c_str());
-    release_ = env_->GetStaticMethodID(callClass_, "release", ("(" + manager + ")" + call).c_str());
+    isSupported_ = env_->GetStaticMethodID(callClass_, "unstartedIsSupported",
+                                           ("(" + manager + "II)" + call).c_str());
+    release_ = env_->GetStaticMethodID(callClass_, "unstartedRelease",
+                                       ("(" + manager + ")" + call).c_str());
     start_ = env_->GetMethodID(callClass_, "start", ("()" + call).c_str());
     thread_ = env_->GetMethodID(callClass_, "thread", "()Ljava/lang/Thread;");
     isParkedIn_ =

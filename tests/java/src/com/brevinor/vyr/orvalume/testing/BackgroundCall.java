@@ -5,13 +5,17 @@ import com.brevinor.vyr.orvalume.TouchManager;
 
 import java.util.concurrent.Callable;
 
-/** One TouchManager operation on a thread of its own, which a test can watch and await. */
+/**
+ * One TouchManager operation on a thread of its own, which a test can watch and await. The
+ * unstarted ones are made first and started when the test says, so that the test can get
+ * ready for that very thread (a breakpoint that holds it).
+ */
 public final class BackgroundCall {
     private final Thread mThread;
     private volatile String mOutcome; // null while the call runs
 
-    private BackgroundCall(Callable<String> call) {
-        mThread = new Thread(() -> {
+    private BackgroundCall(Callable<String> call, int idMask, int idBits) {
+        Runnable body = () -> {
             String outcome;
             try {
                 outcome = call.call();
@@ -21,21 +25,66 @@ public final class BackgroundCall {
                 outcome = t.toString();
             }
             mOutcome = outcome;
-        });
-        mThread.start();
+        };
+        Thread thread = new Thread(body);
+        // Ids are handed out in order; some of them to other threads of the VM meanwhile.
+        while ((thread.getId() & idMask) != idBits) {
+            thread = new Thread(body);
+        }
+        mThread = thread;
     }
 
     /** Starts {@code isSupported(1)}; its outcome is "returned " and the answer. */
     public static BackgroundCall isSupported(TouchManager manager) {
-        return new BackgroundCall(() -> "returned " + manager.isSupported(1));
+        return unstartedIsSupported(manager, 0, 0).start();
     }
 
     /** Starts {@code release()}; its outcome is "returned". */
     public static BackgroundCall release(TouchManager manager) {
+        return unstartedRelease(manager).start();
+    }
+
+    /**
+     * Makes {@code isSupported(1)} on a thread whose id, masked with {@code idMask}, is
+     * {@code idBits}, not started yet; its outcome is "returned " and the answer.
+     */
+    public static BackgroundCall unstartedIsSupported(
+            TouchManager manager, int idMask, int idBits) {
+        return new BackgroundCall(() -> "returned " + manager.isSupported(1), idMask, idBits);
+    }
+
+    /** Makes {@code release()}, not started yet; its outcome is "returned". */
+    public static BackgroundCall unstartedRelease(TouchManager manager) {
         return new BackgroundCall(() -> {
             manager.release();
             return "returned";
-        });
+        }, 0, 0);
+    }
+
+    public Thread thread() {
+        return mThread;
+    }
+
+    public BackgroundCall start() {
+        mThread.start();
+        return this;
+    }
+
+    /**
+     * Whether the thread is parked (waiting, with or without a timeout) inside the named
+     * method of the named class.
+     */
+    public boolean isParkedIn(String className, String method) {
+        final Thread.State state = mThread.getState();
+        if (state != Thread.State.WAITING && state != Thread.State.TIMED_WAITING) {
+            return false;
+        }
+        for (StackTraceElement frame : mThread.getStackTrace()) {
+            if (frame.getClassName().equals(className) && frame.getMethodName().equals(method)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /**
