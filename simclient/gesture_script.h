@@ -1,5 +1,5 @@
 // Gesture scripts: the line-based text that tells the simulated client which features it
-// has and which gestures it replays (the format is described in demo/samples/README.md).
+// has and which gestures it replays (the format is described in docs/gesture-script-format.md).
 // A script is read whole and refused whole: nothing of a bad script is ever delivered.
 #pragma once
 

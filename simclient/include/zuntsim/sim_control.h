@@ -92,7 +92,7 @@ typedef struct {
  * no such client, it has been stopped with deinit, or no VM could be attached to. */
 ZUNTSIM_API int zsim_deliver(const zsim_delivery* delivery);
 
-/* ---- Replay of a gesture script (format: demo/samples/README.md) --------------------
+/* ---- Replay of a gesture script (format: docs/gesture-script-format.md) --------------------
  * A client whose init finds a script replays it: a thread of its own, attached to the VM
  * as a daemon, delivers the gestures through the callback in order, each after its pause,
  * while the script's gesture feature is enabled (disable holds the next gesture back,

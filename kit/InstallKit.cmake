@@ -22,5 +22,6 @@ foreach(jar touchmanager android_graphics_host touchmanager_sim touchmanager_sim
 endforeach()
 
 file(GLOB kit_samples ${PROJECT_SOURCE_DIR}/demo/samples/*.gestures)
-install(FILES ${kit_samples} ${PROJECT_SOURCE_DIR}/demo/samples/README.md
-        DESTINATION ${TOUCHMGR_INSTALL_DOCDIR}/samples)
+install(FILES ${kit_samples} DESTINATION ${TOUCHMGR_INSTALL_DOCDIR}/samples)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/gesture-script-format.md
+        DESTINATION ${TOUCHMGR_INSTALL_DOCDIR}/samples RENAME README.md)
