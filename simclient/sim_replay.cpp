@@ -10,30 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <utility>
 
 #include "sim_state.h"
 
 namespace zuntsim {
 namespace {
-
-// The replays of the process: those whose thread can still deliver, the pace of those
-// started later, and the gestures that all of them delivered.
-struct Replays {
-  std::mutex mutex;
-  std::condition_variable left;  // a replay left the running ones
-  // Guarded by mutex.
-  std::vector<std::pair<uint64_t, Replay*>> running;  // by id, in order of start
-  uint64_t lastId = 0;
-  ReplayPace pace;
-  std::atomic<uint64_t> delivered{0};
-};
-
-Replays& replays() {
-  static auto* instance = new Replays;  // outlives every replay thread
-  return *instance;
-}
 
 thread_local bool tReplayThread = false;
 
@@ -49,6 +31,13 @@ void leaveRunning(uint64_t id) {
 }
 
 }  // namespace
+
+Replays& replays() {
+  static auto* instance = new Replays;  // outlives every replay thread
+  return *instance;
+}
+
+bool onReplayThread() { return tReplayThread; }
 
 void ReplayProgress::changed() {
   ++status_.changes;
@@ -319,137 +308,4 @@ int32_t startReplay(SimClient* client) {
   return 0;
 }
 
-namespace {
-
-// Makes script the one that later clients replay, or puts its error in error.
-int load(bool parsed, std::shared_ptr<GestureScript> script, const std::string& message,
-         char* error, size_t error_size) {
-  if (!parsed) {
-    if (error != nullptr && error_size > 0) {
-      (void)snprintf(error, error_size, "%s", message.c_str());  // cut to fit, as documented
-    }
-    return -1;
-  }
-  {
-    std::lock_guard<std::mutex> lock(sim().mutex);
-    sim().loadedScript = std::move(script);
-  }
-  replays().delivered.store(0);
-  return 0;
-}
-
-// The replay of client (null: the latest client) or null; call with sim().mutex held,
-// which keeps the client, and so its replay, from going.
-Replay* replayOf(const void* client) {
-  for (auto it = sim().live.rbegin(); it != sim().live.rend(); ++it) {
-    if (client == nullptr || static_cast<const orvaLume::TouchManagerClient*>(*it) == client) {
-      return (*it)->replay.load();
-    }
-  }
-  return nullptr;
-}
-
-std::shared_ptr<ReplayProgress> progressOf(const void* client) {
-  std::lock_guard<std::mutex> lock(sim().mutex);
-  const Replay* replay = replayOf(client);
-  return replay != nullptr ? replay->progress() : nullptr;
-}
-
-}  // namespace
 }  // namespace zuntsim
-
-extern "C" {
-
-int zsim_replay_load(const char* path, char* error, size_t error_size) {
-  auto script = std::make_shared<zuntsim::GestureScript>();
-  std::string message;
-  const bool parsed = zuntsim::readGestureScript(path, *script, message);
-  return zuntsim::load(parsed, std::move(script), message, error, error_size);
-}
-
-int zsim_replay_load_text(const char* name, size_t name_length, const char* text,
-                          size_t text_length, char* error, size_t error_size) {
-  auto script = std::make_shared<zuntsim::GestureScript>();
-  std::string message;
-  std::istringstream in(std::string(text, text_length));
-  const bool parsed =
-      zuntsim::parseGestureScript(std::string(name, name_length), in, *script, message);
-  return zuntsim::load(parsed, std::move(script), message, error, error_size);
-}
-
-void zsim_replay_clear(void) {
-  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-  zuntsim::sim().loadedScript.reset();
-}
-
-void zsim_replay_reset(void) {
-  zsim_replay_clear();
-  {
-    std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
-    zuntsim::replays().pace = zuntsim::ReplayPace();
-  }
-  zuntsim::replays().delivered.store(0);
-}
-
-int zsim_replay_set_speed(double speed) {
-  if (!(speed > 0)) return -1;  // NaN too
-  std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
-  zuntsim::replays().pace.speed = speed;
-  return 0;
-}
-
-int zsim_replay_set_repeat(uint32_t passes) {
-  if (passes == 0) return -1;
-  std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
-  zuntsim::replays().pace.passes = passes;
-  return 0;
-}
-
-size_t zsim_replay_delivered(const void* client) {
-  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-  const zuntsim::Replay* replay = zuntsim::replayOf(client);
-  return replay != nullptr ? replay->delivered() : 0;
-}
-
-uint64_t zsim_replay_gesture_count(void) { return zuntsim::replays().delivered.load(); }
-
-size_t zsim_replay_running(void) {
-  std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
-  return zuntsim::replays().running.size();
-}
-
-int zsim_replay_stop_all(void) {
-  if (zuntsim::tReplayThread) return -1;
-  auto& all = zuntsim::replays();
-  std::unique_lock<std::mutex> lock(all.mutex);
-  // A running replay is alive: its thread holds its client until it has left the list.
-  for (const auto& entry : all.running) entry.second->requestStop();
-  const uint64_t last = all.lastId;
-  all.left.wait(lock, [&all, last] {
-    return std::none_of(all.running.begin(), all.running.end(),
-                        [last](const auto& entry) { return entry.first <= last; });
-  });
-  return 0;
-}
-
-bool zsim_replay_status_of(const void* client, zsim_replay_status* out) {
-  const auto progress = zuntsim::progressOf(client);
-  if (progress == nullptr) return false;
-  *out = progress->get();
-  return true;
-}
-
-bool zsim_replay_await_change(const void* client, uint64_t seen, uint32_t timeout_ms,
-                              zsim_replay_status* out) {
-  const auto progress = zuntsim::progressOf(client);
-  if (progress == nullptr) return false;
-  return progress->awaitChange(seen, std::chrono::milliseconds(timeout_ms), *out);
-}
-
-bool zsim_replay_end_pause(const void* client) {
-  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
-  zuntsim::Replay* replay = zuntsim::replayOf(client);
-  return replay != nullptr && replay->endPause();
-}
-
-}  // extern "C"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gesture_script.h"
@@ -102,6 +103,23 @@ class Replay {
 
   std::atomic<size_t> delivered_{0};
 };
+
+// The replays of the process: those whose thread can still deliver, the pace of those
+// started later, and the gestures that all of them delivered.
+struct Replays {
+  std::mutex mutex;
+  std::condition_variable left;  // a replay left the running ones
+  // Guarded by mutex.
+  std::vector<std::pair<uint64_t, Replay*>> running;  // by id, in order of start
+  uint64_t lastId = 0;
+  ReplayPace pace;
+  std::atomic<uint64_t> delivered{0};
+};
+
+Replays& replays();
+
+// Whether the calling thread is a replay's own.
+bool onReplayThread();
 
 // Gives client the replay of the loaded script, or else of the file that ZUNTSIM_SCRIPT
 // names, and starts it; 0 also when there is no script. A script that cannot be read, or
