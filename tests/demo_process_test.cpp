@@ -371,6 +371,76 @@ TEST(DemoProcessTest, RecordingReplaysAsTheSameGestures) {
       << second.out();
 }
 
+// The lines of a run's report that start with one of the prefixes, in order.
+std::string linesStartingWith(const std::string& out, const std::vector<std::string>& prefixes) {
+  std::string lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    for (const std::string& prefix : prefixes) {
+      if (line.rfind(prefix, 0) == 0) {
+        lines += line + "\n";
+        break;
+      }
+    }
+  }
+  return lines;
+}
+
+// A recording of a script on a screen of its own, with features beside the gesture feature,
+// replays on that screen with the same features: the region configured and each feature's
+// line are those of the run that recorded it.
+TEST(DemoProcessTest, RecordingKeepsTheScreenAndTheFeatures) {
+  replay::ScratchDir dir;
+  const std::string script = dir.write("wide.gestures",
+                                       "screen 4000 3000\n"
+                                       "feature 2 supported enabled\n"
+                                       "feature 1 supported gestures\n"
+                                       "feature 7 supported\n"
+                                       "feature 3\n"
+                                       "gesture 4 1\ntrack 3900,2900 10,20\n");
+  const std::string recording = dir.file("wide.recorded");
+  DemoProcess first({script, "--record", recording});
+  EXPECT_EQ(0, first.finish()) << first.err();
+  DemoProcess second({recording});
+  EXPECT_EQ(0, second.finish()) << second.err();
+  const std::vector<std::string> prefixes = {"feature ", "region configured: "};
+  EXPECT_EQ(
+      "feature 2: supported, enabled\n"
+      "feature 1: supported, disabled, carries the gestures\n"
+      "feature 7: supported, disabled\n"
+      "feature 3: not supported\n"
+      "region configured: Rect(0, 0 - 4000, 3000)\n",
+      linesStartingWith(first.out(), prefixes));
+  // The recording lists the gesture feature first; the same answers, feature by feature.
+  EXPECT_EQ(
+      "feature 1: supported, disabled, carries the gestures\n"
+      "feature 2: supported, enabled\n"
+      "feature 7: supported, disabled\n"
+      "feature 3: not supported\n"
+      "region configured: Rect(0, 0 - 4000, 3000)\n",
+      linesStartingWith(second.out(), prefixes));
+  EXPECT_EQ(gestureLines(first.out()), gestureLines(second.out()));
+}
+
+// --help answers with the usage and a line an option, on the standard output, and succeeds,
+// whatever else is given.
+TEST(DemoProcessTest, HelpPrintsTheUsageAndSucceeds) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"some.gestures", "--help"}}) {
+    DemoProcess demo(args);
+    EXPECT_EQ(0, demo.finish()) << demo.err();
+    EXPECT_EQ("", demo.err());
+    EXPECT_EQ(0u, demo.out().find(kUsage)) << demo.out();
+    for (const char* option : {"--svg FILE", "--record FILE", "--speed FACTOR", "--no-pauses",
+                               "--repeat N", "--verbose", "--timeout SECONDS", "--help"}) {
+      EXPECT_NE(std::string::npos, demo.out().find("\n  " + std::string(option) + " "))
+          << option << "\n"
+          << demo.out();
+    }
+    EXPECT_EQ(std::string::npos, demo.out().find("region configured")) << "nothing was replayed";
+  }
+}
+
 // Paths are printed as the user gave them, relative ones too (the test's working folder is
 // the build's).
 TEST(DemoProcessTest, PathsArePrintedAsGiven) {

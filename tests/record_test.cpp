@@ -1,7 +1,8 @@
 // Recording through the real bridge: a script replayed by the simulated client, recorded by
 // GestureScriptRecorder on the client's thread, and the recording read back with the script
-// reader: the same gestures exactly, each pause within the stated tolerance. A recording cut
-// by an I/O error is reported and the client's thread goes on.
+// reader: the same gestures exactly, each pause within the stated tolerance, and the features
+// the app names as the device answered for them. A recording cut by an I/O error is reported
+// and the client's thread goes on.
 #include <zuntsim/sim_control.h>
 
 #include <algorithm>
@@ -165,6 +166,22 @@ class RecordTest : public testing_vm::VmTest {
     return testing_vm::stringOf(env_, text);
   }
 
+  // What the manager answers for each id: "ID" then S or - (isSupported), E or - (isEnabled,
+  // asked of a supported feature only), each followed by a space.
+  std::string answers(const std::vector<jint>& ids) {
+    std::string out;
+    jmethodID isSupported = env_->GetMethodID(managerClass_, "isSupported", "(I)Z");
+    jmethodID isEnabled = env_->GetMethodID(managerClass_, "isEnabled", "(I)Z");
+    for (jint id : ids) {
+      const bool supported = env_->CallBooleanMethod(manager_, isSupported, id);
+      EXPECT_EQ("", takeException(env_));
+      const bool enabled = supported && env_->CallBooleanMethod(manager_, isEnabled, id);
+      EXPECT_EQ("", takeException(env_));
+      out += std::to_string(id) + (supported ? "S" : "-") + (enabled ? "E" : "-") + " ";
+    }
+    return out;
+  }
+
   void closeRecorder(jobject recorder) {
     env_->CallVoidMethod(recorder, env_->GetMethodID(recorderClass_, "close", "()V"));
     ASSERT_EQ("", takeException(env_));
@@ -313,6 +330,76 @@ TEST_F(RecordTest, RecordingCutByAnIoErrorIsReportedAndTheClientsThreadGoesOn) {
   std::vector<std::string> expected = describeScript(script);
   expected.resize(2);
   EXPECT_EQ(expected, describeScript(cut));
+}
+
+// The features that an app names are recorded as the device answered for them when the
+// recorder was made, and a replay of the recording, through the bridge, answers
+// isSupported and isEnabled for each of them as the device did.
+TEST_F(RecordTest, FeaturesTheAppNamesReplayAsTheDeviceAnsweredThem) {
+  const std::string scriptPath = dir_.write("script.gestures",
+                                            "screen 800 600\n"
+                                            "feature 3 supported enabled\n"
+                                            "feature -7 supported gestures\n"
+                                            "feature 4 supported\n"
+                                            "feature 5 supported enabled\n"
+                                            "feature 8\n"
+                                            "gesture 1 2\ntrack 1,1\npause 20\ngesture 2\n");
+  const zuntsim::GestureScript script = replay::readScript(scriptPath);
+  load(scriptPath);
+  const std::vector<jint> named = {3, 4, 8, 11, 5};
+  manager_ = env_->NewObject(managerClass_, env_->GetMethodID(managerClass_, "<init>", "()V"));
+  ASSERT_EQ("", takeException(env_));
+  // The app's own changes before the recording starts are part of what it records.
+  enable(4);
+  env_->CallVoidMethod(manager_, env_->GetMethodID(managerClass_, "disable", "(I)V"), 5);
+  ASSERT_EQ("", takeException(env_));
+  const std::string device = answers(named);
+
+  const std::string recordingPath = dir_.file("recording.gestures");
+  jclass fileWriter = env_->FindClass("java/io/FileWriter");
+  jobject out =
+      env_->NewObject(fileWriter, env_->GetMethodID(fileWriter, "<init>", "(Ljava/lang/String;)V"),
+                      env_->NewStringUTF(recordingPath.c_str()));
+  ASSERT_EQ("", takeException(env_));
+  jintArray ids = env_->NewIntArray(static_cast<jsize>(named.size()));
+  env_->SetIntArrayRegion(ids, 0, static_cast<jsize>(named.size()), named.data());
+  jobject probe = newProbe();
+  jobject recorder = env_->NewObject(recorderClass_,
+                                     env_->GetMethodID(recorderClass_, "<init>",
+                                                       (std::string("(Ljava/io/Writer;IIIL") +
+                                                        kManagerClass + ";[I" + kListener + ")V")
+                                                           .c_str()),
+                                     out, -7, 800, 600, manager_, ids, probe);
+  ASSERT_EQ("", takeException(env_));
+  env_->CallVoidMethod(manager_,
+                       env_->GetMethodID(managerClass_, "setGestureListener",
+                                         (std::string("(") + kListener + ")V").c_str()),
+                       recorder);
+  ASSERT_EQ("", takeException(env_));
+  enable(-7);
+  ASSERT_TRUE(awaitCount(probe, 2));
+  closeRecorder(recorder);
+  EXPECT_EQ("", recorderError(recorder));
+  env_->CallVoidMethod(manager_, env_->GetMethodID(managerClass_, "release", "()V"));
+  ASSERT_EQ("", takeException(env_));
+  manager_ = nullptr;
+
+  const zuntsim::GestureScript recording = replay::readScript(recordingPath);
+  EXPECT_EQ(describeScript(script), describeScript(recording));
+  EXPECT_EQ(800, recording.screenWidth);
+  EXPECT_EQ(600, recording.screenHeight);
+  EXPECT_EQ(-7, recording.gestureFeature);
+  std::string features;
+  for (const zuntsim::ScriptFeature& f : recording.features) {
+    features += std::to_string(f.id) + (f.supported ? "S" : "-") + (f.enabled ? "E" : "-") + " ";
+  }
+  EXPECT_EQ("-7S- 3SE 4SE 8-- 11-- 5S- ", features);
+
+  load(recordingPath);
+  manager_ = env_->NewObject(managerClass_, env_->GetMethodID(managerClass_, "<init>", "()V"));
+  ASSERT_EQ("", takeException(env_));
+  EXPECT_EQ(device, answers(named));
+  EXPECT_EQ("3SE 4SE 8-- 11-- 5S- ", device);
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ import java.util.concurrent.TimeUnit;
  * same gestures ({@link GestureScriptRecorder}, with the pauses as they were).
  *
  * <p>Usage: {@code GestureReplayDemo SCRIPT [--svg FILE] [--record FILE] [--speed FACTOR |
- * --no-pauses] [--repeat N] [--verbose] [--timeout SECONDS]}. {@code --speed 2} halves the
+ * --no-pauses] [--repeat N] [--verbose] [--timeout SECONDS]}; {@code --help} prints it, with
+ * a line an option, and exits with {@link #EXIT_OK}. The recording holds the script's
+ * screen and its features as the touch manager reported them. {@code --speed 2} halves the
  * script's pauses, {@code --no-pauses} leaves them out, {@code --repeat N} plays the whole
  * script N times (the gestures are numbered, and the summary counts them, over every pass).
  * Paths are printed as given. The bridge's log stays off the terminal unless
@@ -56,6 +58,20 @@ public final class GestureReplayDemo {
     static final String USAGE = "usage: GestureReplayDemo SCRIPT [--svg FILE] [--record FILE]"
             + " [--speed FACTOR | --no-pauses] [--repeat N] [--verbose] [--timeout SECONDS]";
     private static final String NAME = "gesture-demo";
+    // What --help prints: the usage line, then a line an option.
+    static final String HELP = USAGE + "\n"
+            + "Replays the gesture script SCRIPT on the simulated touch client and prints each"
+            + " gesture as the listener gets it.\n"
+            + "  --svg FILE         also draw the gestures received, as an SVG picture\n"
+            + "  --record FILE      record the gestures as they come, as a gesture script that"
+            + " replays them (with the screen and the script's features)\n"
+            + "  --speed FACTOR     divide every pause by FACTOR (2: half as long)\n"
+            + "  --no-pauses        leave the pauses out\n"
+            + "  --repeat N         play the whole script N times\n"
+            + "  --verbose          show the bridge's log\n"
+            + "  --timeout SECONDS  fail if the gestures have not all come by then\n"
+            + "  --help             print this and exit\n"
+            + "Exit status: 0 every gesture came, 1 failure, 2 bad usage or script.";
 
     private final PrintStream mOut;
     private final PrintStream mErr;
@@ -113,7 +129,10 @@ public final class GestureReplayDemo {
         boolean verbose = false;
         long timeoutMillis = -1;
         for (int i = 0; i < args.length; i++) {
-            if (args[i].equals("--verbose")) {
+            if (args[i].equals("--help")) {
+                mOut.println(HELP);
+                return EXIT_OK;
+            } else if (args[i].equals("--verbose")) {
                 verbose = true;
             } else if (args[i].equals("--svg") || args[i].equals("--record")) {
                 if (i + 1 == args.length) {
@@ -328,8 +347,11 @@ public final class GestureReplayDemo {
             // listener then gets it on the executor as without a recording. Made last before
             // the enabling, from which the first gesture's pause counts.
             ExecutorService executor = mExecutor;
+            // The screen and the script's features as the touch manager reports them, so
+            // that a replay of the recording is configured and answers as this one did.
             GestureScriptRecorder recorder = new GestureScriptRecorder(recording,
                     script.getGestureFeature(), script.getScreenWidth(), script.getScreenHeight(),
+                    manager, script.getFeatureIds(),
                     (m, event) -> executor.execute(() -> mReceived.onGesture(m, event)));
             synchronized (this) {
                 mRecorder = recorder;

@@ -1,14 +1,22 @@
 package com.brevinor.vyr.orvalume.sim;
 
+import com.brevinor.vyr.orvalume.GestureScriptWriter;
+
 import java.util.Objects;
 
 /**
  * Writes a gesture script in code, for tests that want a gesture or two inline instead of a
- * file. Each call adds one line of the script format, in the order called; {@link #text()}
- * is the script, and {@link #load()} hands it to {@link SimulatedTouchDevice}, whose reader
- * (the one that reads script files) checks it. The builder checks only what it cannot
- * write (points that do not come in pairs); everything else, such as a third track or a
- * pause at the end, is refused by the reader at load, naming the line of {@link #text()}.
+ * file. Each call adds one line of the script format, in the order called (written by
+ * {@link GestureScriptWriter}, the format's one writer); {@link #text()} is the script so
+ * far, {@link #build()} the finished script as an immutable {@link GestureScript}, and
+ * {@link #load()} hands it to {@link SimulatedTouchDevice}.
+ *
+ * <p>Each call checks what it can and throws at once, in its own words, leaving the
+ * script as it was: a third track, a track before any gesture, a pause after a pause, a
+ * value beyond 32 bits, a screen or a feature given twice, a second gesture feature.
+ * {@link #build()} (and so {@link #load()}) checks what only the end can tell: a pause at
+ * the end, or gestures without a gesture feature. A built script is one that the reader
+ * reads, so no message ever names a line of the generated text.
  *
  * <pre>
  * new GestureScriptBuilder()
@@ -27,11 +35,8 @@ public final class GestureScriptBuilder {
     /** The name that {@link #load()} gives the script in its messages. */
     public static final String DEFAULT_NAME = "GestureScriptBuilder";
 
-    // As the sample scripts lay tracks out: a line of points, then lines that go on with it.
-    private static final int POINTS_PER_LINE = 8;
-    private static final String CONTINUATION = "      ";
-
     private final StringBuilder mText = new StringBuilder();
+    private final GestureScriptWriter mWriter = new GestureScriptWriter(mText);
 
     /** Starts an empty script: no features, no gestures, the default screen. */
     public GestureScriptBuilder() {}
@@ -40,12 +45,14 @@ public final class GestureScriptBuilder {
      * Adds {@code screen WIDTH HEIGHT}: the screen that a configured region must lie in
      * (by default 1080 by 1920). At most once a script.
      *
-     * @param width the width
-     * @param height the height
+     * @param width the width, above zero
+     * @param height the height, above zero
      * @return this builder
+     * @throws IllegalArgumentException if the width or the height is not above zero
+     * @throws IllegalStateException if the screen was given already
      */
     public GestureScriptBuilder screen(int width, int height) {
-        mText.append("screen ").append(width).append(' ').append(height).append('\n');
+        mWriter.screen(width, height);
         return this;
     }
 
@@ -54,9 +61,11 @@ public final class GestureScriptBuilder {
      *
      * @param id the feature
      * @return this builder
+     * @throws IllegalStateException if the feature was given already
      */
     public GestureScriptBuilder feature(int id) {
-        return line("feature " + id);
+        mWriter.feature(id, false, false, false);
+        return this;
     }
 
     /**
@@ -64,9 +73,11 @@ public final class GestureScriptBuilder {
      *
      * @param id the feature
      * @return this builder
+     * @throws IllegalStateException if the feature was given already
      */
     public GestureScriptBuilder supportedFeature(int id) {
-        return line("feature " + id + " supported");
+        mWriter.feature(id, true, false, false);
+        return this;
     }
 
     /**
@@ -74,9 +85,11 @@ public final class GestureScriptBuilder {
      *
      * @param id the feature
      * @return this builder
+     * @throws IllegalStateException if the feature was given already
      */
     public GestureScriptBuilder enabledFeature(int id) {
-        return line("feature " + id + " supported enabled");
+        mWriter.feature(id, true, true, false);
+        return this;
     }
 
     /**
@@ -86,20 +99,40 @@ public final class GestureScriptBuilder {
      *
      * @param id the feature
      * @return this builder
+     * @throws IllegalStateException if the feature was given already, or another carries
+     *     the gestures
      */
     public GestureScriptBuilder gestureFeature(int id) {
-        return line("feature " + id + " supported gestures");
+        mWriter.feature(id, true, false, true);
+        return this;
     }
 
     /**
      * Adds a pause before the next gesture (one pause a gesture, none at the end).
      *
      * @param millis the milliseconds to wait, from the previous gesture's delivery (or, for
-     *     the first, from the enabling of the gesture feature)
+     *     the first, from the enabling of the gesture feature); not negative
      * @return this builder
+     * @throws IllegalArgumentException if millis is negative
+     * @throws IllegalStateException if a pause was added with no gesture after it
      */
     public GestureScriptBuilder pause(int millis) {
-        return line("pause " + millis);
+        return pause((long) millis);
+    }
+
+    /**
+     * Adds a pause before the next gesture, as {@link #pause(int)} does, from a count of
+     * milliseconds held in a long (such as {@link java.util.concurrent.TimeUnit#toMillis}
+     * gives).
+     *
+     * @param millis the milliseconds to wait, from 0 to {@link Integer#MAX_VALUE}
+     * @return this builder
+     * @throws IllegalArgumentException if millis is negative or does not fit in 32 bits
+     * @throws IllegalStateException if a pause was added with no gesture after it
+     */
+    public GestureScriptBuilder pause(long millis) {
+        mWriter.pause(millis);
+        return this;
     }
 
     /**
@@ -109,7 +142,8 @@ public final class GestureScriptBuilder {
      * @return this builder
      */
     public GestureScriptBuilder gesture(int id) {
-        return line("gesture " + id);
+        mWriter.gesture(id);
+        return this;
     }
 
     /**
@@ -120,7 +154,22 @@ public final class GestureScriptBuilder {
      * @return this builder
      */
     public GestureScriptBuilder gesture(int id, int aux) {
-        return line("gesture " + id + " " + aux);
+        return gesture(id, (long) aux);
+    }
+
+    /**
+     * Adds a gesture with an aux value held in a long, as
+     * {@link com.brevinor.vyr.orvalume.TouchManager.GestureEvent#getAuxValue()} gives it;
+     * the tracks added next are its own.
+     *
+     * @param id the gesture's id
+     * @param aux the value that comes with it, which fits in 32 bits
+     * @return this builder
+     * @throws IllegalArgumentException if aux does not fit in 32 bits
+     */
+    public GestureScriptBuilder gesture(int id, long aux) {
+        mWriter.gesture(id, aux);
+        return this;
     }
 
     /**
@@ -129,7 +178,9 @@ public final class GestureScriptBuilder {
      * @param points the points in turn, each a value of the first series, then one of the
      *     second: {@code a0, b0, a1, b1, ...}; none for an empty track
      * @return this builder
-     * @throws IllegalArgumentException if the values do not come in pairs
+     * @throws IllegalArgumentException if the values do not come in pairs, or are more
+     *     than 300 points
+     * @throws IllegalStateException if no gesture was added, or the last has 2 tracks
      * @throws NullPointerException if points is null
      */
     public GestureScriptBuilder track(int... points) {
@@ -154,7 +205,9 @@ public final class GestureScriptBuilder {
      * @param seriesA the first series
      * @param seriesB the second series, as long as the first
      * @return this builder
-     * @throws IllegalArgumentException if the series differ in length
+     * @throws IllegalArgumentException if the series differ in length, or are longer than
+     *     300 points
+     * @throws IllegalStateException if no gesture was added, or the last has 2 tracks
      * @throws NullPointerException if either is null
      */
     public GestureScriptBuilder track(int[] seriesA, int[] seriesB) {
@@ -164,26 +217,13 @@ public final class GestureScriptBuilder {
             throw new IllegalArgumentException("the series of a track differ in length: "
                     + seriesA.length + " and " + seriesB.length);
         }
-        mText.append("track");
-        for (int i = 0; i < seriesA.length; i++) {
-            if (i > 0 && i % POINTS_PER_LINE == 0) {
-                mText.append('\n').append(CONTINUATION);
-            } else {
-                mText.append(' ');
-            }
-            mText.append(seriesA[i]).append(',').append(seriesB[i]);
-        }
-        mText.append('\n');
-        return this;
-    }
-
-    private GestureScriptBuilder line(String line) {
-        mText.append(line).append('\n');
+        mWriter.track(seriesA, seriesB, seriesA.length);
         return this;
     }
 
     /**
-     * Returns the script.
+     * Returns the script so far, which may still lack its end (a gesture after a pause, a
+     * gesture feature): {@link #build()} checks that.
      *
      * @return the script's text, one statement a line, each line ended by a newline
      */
@@ -202,28 +242,56 @@ public final class GestureScriptBuilder {
     }
 
     /**
-     * Loads the script, named {@link #DEFAULT_NAME} in messages, as
-     * {@link SimulatedTouchDevice#loadScriptText} does.
+     * Returns the finished script, named {@link #DEFAULT_NAME} in messages. The builder
+     * may go on; the script returned does not change.
+     *
+     * @return the script as it is now
+     * @throws IllegalStateException if the script ends in a pause, or has gestures and no
+     *     gesture feature
+     */
+    public GestureScript build() {
+        return build(DEFAULT_NAME);
+    }
+
+    /**
+     * Returns the finished script under the given name, which messages use in place of a
+     * file name.
+     *
+     * @param name the script's name
+     * @return the script as it is now
+     * @throws IllegalStateException if the script ends in a pause, or has gestures and no
+     *     gesture feature
+     * @throws NullPointerException if name is null
+     */
+    public GestureScript build(String name) {
+        Objects.requireNonNull(name, "name");
+        mWriter.checkComplete();
+        return new GestureScript(name, text());
+    }
+
+    /**
+     * Builds the script, named {@link #DEFAULT_NAME} in messages, and loads it, as
+     * {@link SimulatedTouchDevice#loadScriptText} does: the client of every
+     * {@code TouchManager} created afterwards replays it.
      *
      * @return what the script holds
-     * @throws IllegalArgumentException if the reader refuses the script; the message is
-     *     {@code GestureScriptBuilder:LINE: what is wrong}, LINE a line of {@link #text()}
+     * @throws IllegalStateException if {@link #build()} refuses the script
      */
     public SimulatedTouchDevice.Script load() {
         return load(DEFAULT_NAME);
     }
 
     /**
-     * Loads the script under the given name, as {@link SimulatedTouchDevice#loadScriptText}
-     * does: the client of every {@code TouchManager} created afterwards replays it.
+     * Builds the script under the given name and loads it, as
+     * {@link SimulatedTouchDevice#loadScriptText} does: the client of every
+     * {@code TouchManager} created afterwards replays it.
      *
      * @param name the script's name in messages
      * @return what the script holds
-     * @throws IllegalArgumentException if the reader refuses the script; the message is
-     *     {@code NAME:LINE: what is wrong}, LINE a line of {@link #text()}
+     * @throws IllegalStateException if {@link #build(String)} refuses the script
      * @throws NullPointerException if name is null
      */
     public SimulatedTouchDevice.Script load(String name) {
-        return SimulatedTouchDevice.loadScriptText(Objects.requireNonNull(name, "name"), text());
+        return build(name).load();
     }
 }

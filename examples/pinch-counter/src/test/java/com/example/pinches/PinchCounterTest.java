@@ -32,8 +32,15 @@ public class PinchCounterTest {
                         .track(650, 1050, 600, 1000)),
                 row("two fingers that keep their distance", 0, 0,
                         gesture().track(500, 900, 500, 700).track(600, 1000, 600, 800)),
+                // The threshold, a quarter, each way: just reached counts, just short does not.
                 row("less than a quarter wider", 0, 0,
                         gesture().track(500, 900, 495, 895).track(560, 960, 565, 965)),
+                row("less than a quarter narrower", 0, 0,
+                        gesture().track(495, 895, 500, 900).track(565, 965, 560, 960)),
+                row("a quarter wider", 1, 0,
+                        gesture().track(100, 100, 100, 100).track(180, 100, 200, 100)),
+                row("a quarter narrower", 0, 1,
+                        gesture().track(100, 100, 100, 100).track(200, 100, 180, 100)),
                 row("one finger", 0, 0, gesture().track(100, 100, 900, 1500)),
                 row("a spread, a swipe, a squeeze", 1, 1,
                         gesture().track(500, 900, 450, 850).track(600, 1000, 650, 1050)

@@ -5,6 +5,7 @@ import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertThrows;
 
 import com.brevinor.vyr.orvalume.TouchManager;
+import com.brevinor.vyr.orvalume.sim.GestureScript;
 import com.brevinor.vyr.orvalume.sim.GestureScriptBuilder;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
 import com.brevinor.vyr.orvalume.sim.junit.SimulatedTouchRule;
@@ -18,9 +19,9 @@ import org.junit.Rule;
 import org.junit.Test;
 
 /**
- * The builder's text is the script format, the simulated device's reader reads it (and
- * refuses what it refuses in a file, naming the builder's line), and a replay of it
- * delivers exactly the gestures built.
+ * The builder's text is the script format, each mistake throws at the call that makes it,
+ * the simulated device's reader reads what it builds, and a replay of it delivers exactly
+ * the gestures built.
  */
 public class GestureScriptBuilderTest {
     private static final int[] FULL_A = new int[300];
@@ -50,7 +51,8 @@ public class GestureScriptBuilderTest {
     public void textIsTheScriptFormatWithLongTracksOnLinesOfTheirOwn() {
         GestureScriptBuilder builder = new GestureScriptBuilder().gestureFeature(1).pause(200)
                 .gesture(3, 17).track(500, 900, 480, 880).track(range(20))
-                .gesture(4).track(new int[] {1, 2}, new int[] {-3, -4});
+                .gesture(4).track(new int[] {1, 2}, new int[] {-3, -4})
+                .pause((long) Integer.MAX_VALUE).gesture(5, (long) Integer.MIN_VALUE);
         String expected = "feature 1 supported gestures\n"
                 + "pause 200\n"
                 + "gesture 3 17\n"
@@ -58,7 +60,9 @@ public class GestureScriptBuilderTest {
                 + "track 0,1 2,3 4,5 6,7 8,9 10,11 12,13 14,15\n"
                 + "      16,17 18,19\n"
                 + "gesture 4\n"
-                + "track 1,-3 2,-4\n";
+                + "track 1,-3 2,-4\n"
+                + "pause 2147483647\n"
+                + "gesture 5 -2147483648\n";
         assertEquals(expected, builder.text());
         assertEquals(expected, builder.toString());
         assertEquals("feature 3\nfeature 2 supported\nfeature 9 supported enabled\nscreen 5 6\n",
@@ -112,35 +116,109 @@ public class GestureScriptBuilderTest {
         }
     }
 
+    /** A mistake: the builder it is made on, and the call that makes it. */
+    private interface Call {
+        void on(GestureScriptBuilder builder);
+    }
+
+    private static Object[] mistake(GestureScriptBuilder before, Call call,
+            Class<? extends RuntimeException> thrown, String message) {
+        return new Object[] {before, call, thrown, message};
+    }
+
+    private static GestureScriptBuilder gestureOf(int tracks) {
+        GestureScriptBuilder builder = new GestureScriptBuilder().gestureFeature(1).gesture(1);
+        for (int t = 0; t < tracks; t++) {
+            builder.track(t, t);
+        }
+        return builder;
+    }
+
+    // Each mistake throws at the call that makes it, in the builder's words, and leaves the
+    // script as it was: nothing of the refused line is written.
     @Test
-    public void readerRefusesWhatItRefusesInAFileNamingTheBuildersLine() {
+    public void eachMistakeThrowsAtItsCallAndWritesNothing() {
         Object[][] cases = {
-            {new GestureScriptBuilder().gestureFeature(1).gesture(1).track().track().track(),
-                "GestureScriptBuilder:5: a gesture has at most 2 tracks"},
-            {new GestureScriptBuilder().gestureFeature(1).gesture(1).track(range(602)),
-                "GestureScriptBuilder:40: track has more than 300 points"},
-            {new GestureScriptBuilder().gestureFeature(1).gesture(1).pause(10),
-                "GestureScriptBuilder:3: pause at the end: a pause comes before a gesture"},
-            {new GestureScriptBuilder().gesture(1),
-                "GestureScriptBuilder:1: no feature carries gestures: mark one 'feature ID "
-                        + "supported gestures'"},
-            {new GestureScriptBuilder().gestureFeature(1).pause(-1).gesture(1),
-                "GestureScriptBuilder:2: a pause cannot be negative"},
-            {new GestureScriptBuilder().screen(0, 10),
-                "GestureScriptBuilder:1: screen width and height must be positive"},
-            {new GestureScriptBuilder().track(1, 2),
-                "GestureScriptBuilder:1: track outside a gesture: a gesture line comes first"},
+            mistake(gestureOf(2), b -> b.track(), IllegalStateException.class,
+                    "a third track: a gesture has at most 2 tracks"),
+            mistake(gestureOf(2), b -> b.track(new int[] {1}, new int[] {2}),
+                    IllegalStateException.class,
+                    "a third track: a gesture has at most 2 tracks"),
+            mistake(new GestureScriptBuilder().gestureFeature(1), b -> b.track(1, 2),
+                    IllegalStateException.class,
+                    "a track before any gesture: a gesture comes first"),
+            mistake(gestureOf(0), b -> b.track(range(602)), IllegalArgumentException.class,
+                    "a track of 301 points: a track has 0 to 300"),
+            mistake(gestureOf(0), b -> b.gesture(2, 1L << 31), IllegalArgumentException.class,
+                    "gesture 2: the aux value 2147483648 does not fit in 32 bits"),
+            mistake(gestureOf(0), b -> b.gesture(2, Integer.MIN_VALUE - 1L),
+                    IllegalArgumentException.class,
+                    "gesture 2: the aux value -2147483649 does not fit in 32 bits"),
+            mistake(gestureOf(0), b -> b.pause(1L << 31), IllegalArgumentException.class,
+                    "a pause of 2147483648 ms: a pause is 0 to 2147483647 ms"),
+            mistake(gestureOf(0), b -> b.pause(-1), IllegalArgumentException.class,
+                    "a pause of -1 ms: a pause is 0 to 2147483647 ms"),
+            mistake(gestureOf(0).pause(10), b -> b.pause(20), IllegalStateException.class,
+                    "a pause follows a pause: a gesture has one pause"),
+            mistake(new GestureScriptBuilder().screen(5, 6), b -> b.screen(5, 6),
+                    IllegalStateException.class, "the screen is given twice"),
+            mistake(new GestureScriptBuilder(), b -> b.screen(0, 10),
+                    IllegalArgumentException.class, "the screen 0 by 10 is not above zero"),
+            mistake(new GestureScriptBuilder(), b -> b.screen(10, -1),
+                    IllegalArgumentException.class, "the screen 10 by -1 is not above zero"),
+            mistake(new GestureScriptBuilder().feature(4), b -> b.enabledFeature(4),
+                    IllegalStateException.class, "feature 4 is given twice"),
+            mistake(new GestureScriptBuilder().gestureFeature(4), b -> b.supportedFeature(4),
+                    IllegalStateException.class, "feature 4 is given twice"),
+            mistake(new GestureScriptBuilder().gestureFeature(4), b -> b.gestureFeature(5),
+                    IllegalStateException.class,
+                    "feature 5 cannot carry the gestures: feature 4 does"),
+            // What only the end can tell, at build and at load.
+            mistake(gestureOf(1).pause(10), GestureScriptBuilder::build,
+                    IllegalStateException.class,
+                    "a pause at the end: a pause comes before a gesture"),
+            mistake(gestureOf(1).pause(10), GestureScriptBuilder::load,
+                    IllegalStateException.class,
+                    "a pause at the end: a pause comes before a gesture"),
+            mistake(new GestureScriptBuilder().feature(2).gesture(7), b -> b.load("inline"),
+                    IllegalStateException.class,
+                    "gesture 7 but no feature carries the gestures: give one as the gesture "
+                            + "feature"),
         };
         for (Object[] c : cases) {
             GestureScriptBuilder builder = (GestureScriptBuilder) c[0];
-            IllegalArgumentException e =
-                    assertThrows(IllegalArgumentException.class, builder::load);
-            assertEquals(builder.text(), c[1], e.getMessage());
+            String before = builder.text();
+            @SuppressWarnings("unchecked")
+            Class<? extends RuntimeException> thrown = (Class<? extends RuntimeException>) c[2];
+            RuntimeException e = assertThrows(before, thrown, () -> ((Call) c[1]).on(builder));
+            assertEquals(before, c[3], e.getMessage());
+            assertEquals("nothing written", before, builder.text());
         }
-        IllegalArgumentException named = assertThrows(IllegalArgumentException.class,
-                () -> new GestureScriptBuilder().gesture(1).load("inline"));
-        assertEquals("inline:1: no feature carries gestures: mark one 'feature ID supported "
-                + "gestures'", named.getMessage());
+    }
+
+    // A refused call leaves the builder usable: the script goes on and loads.
+    @Test
+    public void builderGoesOnAfterARefusedCall() {
+        GestureScriptBuilder builder = gestureOf(2);
+        assertThrows(IllegalStateException.class, () -> builder.track(9, 9));
+        SimulatedTouchDevice.Script script = builder.gesture(2).track(3, 3).load();
+        assertEquals(2, script.getGestureCount());
+    }
+
+    // build() hands out the script as it is, which later calls do not change; it may be
+    // loaded again and again, under its name.
+    @Test
+    public void buildGivesTheScriptAsItIsNow() {
+        GestureScriptBuilder builder = gestureOf(1);
+        GestureScript first = builder.build();
+        GestureScript named = builder.build("pinch in code");
+        builder.gesture(2);
+        assertEquals(GestureScriptBuilder.DEFAULT_NAME, first.getName());
+        assertEquals("pinch in code", named.getName());
+        assertEquals("feature 1 supported gestures\ngesture 1\ntrack 0,0\n", first.getText());
+        assertEquals(first.getText(), named.getText());
+        assertEquals(first.getText() + "gesture 2\n", builder.build().getText());
+        assertThrows(NullPointerException.class, () -> builder.build(null));
     }
 
     @Test

@@ -8,6 +8,7 @@ import static org.junit.Assert.assertThrows;
 import static org.junit.Assert.assertTrue;
 
 import com.brevinor.vyr.orvalume.GestureScriptRecorder;
+import com.brevinor.vyr.orvalume.TouchException;
 import com.brevinor.vyr.orvalume.TouchManager;
 import com.brevinor.vyr.orvalume.TouchManager.GestureEvent;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
@@ -18,6 +19,8 @@ import java.io.Writer;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -165,6 +168,135 @@ public class GestureScriptRecorderTest {
         List<Integer> pauses = pauses(mOut.toString());
         assertEquals(2, pauses.size());
         assertTrue(pauses + " against a gap of " + gapMillis + " ms", pauses.get(1) >= gapMillis);
+    }
+
+    // What isSupported and isEnabled answer for each id, in order, as "S"/"E" or "-".
+    private static List<String> answers(TouchManager manager, int... ids) {
+        List<String> out = new ArrayList<>();
+        for (int id : ids) {
+            out.add(id + (manager.isSupported(id) ? "S" : "-")
+                    + (manager.isSupported(id) && manager.isEnabled(id) ? "E" : "-"));
+        }
+        return out;
+    }
+
+    // The features an app names are recorded as the device reports them when the recorder
+    // is made, and a replay of the recording, through the bridge, answers as the device did.
+    @Test
+    public void featuresTheAppNamesReplayAsTheDeviceAnswered() {
+        int[] named = {2, 3, 4, 9, 1, 2, -5};
+        SimulatedTouchDevice.loadScriptText("device", "feature 1 supported gestures\n"
+                + "feature 2 supported enabled\nfeature 3 supported\nfeature 4\n"
+                + "feature 6 supported enabled\nfeature -5 supported\n");
+        List<String> device;
+        try (TouchManager manager = new TouchManager()) {
+            manager.enable(3); // a feature the app enabled before the recording starts
+            device = answers(manager, named);
+            GestureScriptRecorder recorder =
+                    new GestureScriptRecorder(mOut, 1, 300, 200, manager, named, mNext);
+            manager.disable(2); // after the start: not what the recording holds
+            recorder.close();
+        }
+        assertEquals("# Recorded by GestureScriptRecorder; each pause is the time since the "
+                + "previous gesture came.\n"
+                + "screen 300 200\n"
+                + "feature 1 supported gestures\n"
+                + "feature 2 supported enabled\n"
+                + "feature 3 supported enabled\n"
+                + "feature 4\n"
+                + "feature 9\n"
+                + "feature -5 supported\n", mOut.toString());
+
+        SimulatedTouchDevice.Script replayed =
+                SimulatedTouchDevice.loadScriptText("recording", mOut.toString());
+        assertEquals(300, replayed.getScreenWidth());
+        try (TouchManager manager = new TouchManager()) {
+            assertEquals(device, answers(manager, named));
+            assertEquals(Arrays.asList("1S-"), answers(manager, 1));
+        }
+    }
+
+    // A manager that cannot answer refuses the recorder before anything is written.
+    @Test
+    public void managerThatCannotAnswerRefusesTheRecorderAndNothingIsWritten() {
+        SimulatedTouchDevice.loadScriptText("device", "feature 1 supported gestures\n");
+        TouchManager released = new TouchManager();
+        released.release();
+        assertThrows(TouchException.class, () -> new GestureScriptRecorder(
+                mOut, 1, released, new int[] {2}, mNext));
+        assertEquals("", mOut.toString());
+        assertThrows(NullPointerException.class,
+                () -> new GestureScriptRecorder(mOut, 1, null, new int[0], mNext));
+        assertThrows(NullPointerException.class, () -> new GestureScriptRecorder(
+                mOut, 1, released, null, mNext));
+    }
+
+    /** Holds its second write (the first gesture's) until released. */
+    private static final class HeldWriter extends Writer {
+        final CountDownLatch mHeld = new CountDownLatch(1);
+        final CountDownLatch mRelease = new CountDownLatch(1);
+        final StringBuilder mText = new StringBuilder();
+        private int mWrites;
+
+        @Override
+        public void write(char[] buffer, int offset, int length) throws IOException {
+            if (++mWrites == 2) {
+                mHeld.countDown();
+                try {
+                    if (!mRelease.await(60, TimeUnit.SECONDS)) {
+                        throw new IOException("never released");
+                    }
+                } catch (InterruptedException e) {
+                    Thread.currentThread().interrupt();
+                    throw new IOException(e);
+                }
+            }
+            mText.append(buffer, offset, length);
+        }
+
+        @Override
+        public void flush() {}
+
+        @Override
+        public void close() {}
+    }
+
+    // A pause runs from one gesture's arrival to the next, however long the first one's
+    // write takes: the second gesture arrives while the first is still being written, so a
+    // pause measured from the end of that write would come out as none at all.
+    @Test
+    public void pauseRunsFromThePreviousArrivalNotFromTheEndOfItsWrite() throws Exception {
+        HeldWriter writer = new HeldWriter();
+        GestureScriptRecorder recorder = new GestureScriptRecorder(writer, 1, mNext);
+        Thread first = new Thread(() -> recorder.onGesture(null, event(1, 0)), "first");
+        first.start();
+        assertTrue(writer.mHeld.await(60, TimeUnit.SECONDS));
+        long firstArrived = System.nanoTime(); // no earlier than the first gesture's arrival
+        // A slow disk: the write has taken at least 150 ms by the time the next gesture comes.
+        long slowWrite = firstArrived + 150_000_000L;
+        for (long left; (left = slowWrite - System.nanoTime()) > 0;) {
+            TimeUnit.NANOSECONDS.sleep(left);
+        }
+        long secondCalled = System.nanoTime();
+        Thread second = new Thread(() -> recorder.onGesture(null, event(2, 0)), "second");
+        second.start();
+        // It has taken its arrival time once it waits for the recorder, which the held
+        // write keeps.
+        long deadline = System.nanoTime() + TimeUnit.SECONDS.toNanos(60);
+        while (second.getState() != Thread.State.BLOCKED) {
+            assertTrue("the second gesture never waited for the recorder",
+                    System.nanoTime() < deadline);
+            Thread.onSpinWait();
+        }
+        writer.mRelease.countDown();
+        first.join(60_000);
+        second.join(60_000);
+        List<Integer> pauses = pauses(writer.mText.toString());
+        assertEquals(2, pauses.size());
+        long atLeast = (secondCalled - firstArrived) / 1_000_000L;
+        assertTrue(pauses + ": the second pause is at least " + atLeast + " ms",
+                pauses.get(1) >= atLeast);
+        assertEquals(2, recorder.getRecordedCount());
     }
 
     /** Fails every write from its second on (the first is the heading), or breaks. */

@@ -261,8 +261,9 @@ public class SimulatedTouchRuleTest {
     public void scriptThatCannotBeLoadedFailsTheTestWithTheReadersLine() {
         Result result = JUnitCore.runClasses(BadScripts.class, MissingFile.class);
         assertEquals(2, result.getFailureCount());
-        assertEquals("java.lang.IllegalArgumentException: GestureScriptBuilder:5: a gesture has "
-                + "at most 2 tracks", result.getFailures().get(0).getException().toString());
+        // The builder refuses the third track at its call, as the test class is made.
+        assertEquals("java.lang.IllegalStateException: a third track: a gesture has at most 2 "
+                + "tracks", result.getFailures().get(0).getException().toString());
         assertEquals("java.lang.IllegalArgumentException: " + SAMPLES + "/missing.gestures: "
                 + "cannot read: No such file or directory",
                 result.getFailures().get(1).getException().toString());
