@@ -21,10 +21,11 @@ import java.util.regex.Pattern;
  * {@code -Djava.library.path=KIT/lib}), it is loaded from there as before. Otherwise it
  * comes from the kit's natives jar for this machine (artifact {@code touchmanager-natives},
  * classifier {@link #platform()}, which the kit's other artifacts bring with them): the
- * libraries are copied into a directory of their own, which only this user can read, in
+ * libraries are copied into one directory of their own, which only this user can read, in
  * {@code java.io.tmpdir} (or in the directory that the system property
- * {@value #DIRECTORY_PROPERTY} names), loaded, each after those it needs, and the directory
- * is deleted again. Each library is loaded once per VM.
+ * {@value #DIRECTORY_PROPERTY} names) and loaded, each after those it needs; the directory
+ * is deleted once both JNI libraries are loaded, else when the VM exits. Each library is
+ * loaded once per VM.
  *
  * <p>A library that the kit's natives need from the system and that the machine lacks (the
  * Android libraries of Debian's {@code android-libutils} and {@code android-liblog}) fails
@@ -55,6 +56,7 @@ public final class HostNatives {
     private static boolean sDependenciesLoaded;
     private static boolean sBridgeLoaded;
     private static boolean sDeviceLoaded;
+    private static Path sDirectory; // while a JNI library waits in it
 
     private HostNatives() {}
 
@@ -118,22 +120,40 @@ public final class HostNatives {
             }
             return;
         }
-        String[] libraries = sDependenciesLoaded
-                ? new String[] {library}
-                : new String[] {DEPENDENCIES[0], DEPENDENCIES[1], library};
-        Path directory = unpack(libraries);
+        if (sDirectory == null) {
+            // All of them at once, so that each finds the others beside it ($ORIGIN).
+            sDirectory = unpack(new String[] {DEPENDENCIES[0], DEPENDENCIES[1], BRIDGE, DEVICE});
+        }
         try {
-            for (String name : libraries) {
-                try {
-                    System.load(directory.resolve(System.mapLibraryName(name)).toString());
-                } catch (UnsatisfiedLinkError e) {
-                    throw explained(e);
+            if (!sDependenciesLoaded) {
+                for (String dependency : DEPENDENCIES) {
+                    loadUnpacked(dependency);
                 }
+                sDependenciesLoaded = true;
             }
-            sDependenciesLoaded = true;
+            loadUnpacked(library);
         } finally {
-            // The loaded libraries stay mapped: nothing needs the files any more.
-            delete(directory);
+            // The loaded libraries stay mapped: once both JNI libraries are loaded (or one
+            // failed), nothing needs the files any more; else they wait for the other, at
+            // the latest until the VM exits.
+            boolean other = library.equals(BRIDGE) ? sDeviceLoaded : sBridgeLoaded;
+            if (other || !sDependenciesLoaded) {
+                delete(sDirectory);
+                sDirectory = null;
+            } else {
+                for (File file : files(sDirectory)) {
+                    file.deleteOnExit();
+                }
+                sDirectory.toFile().deleteOnExit();
+            }
+        }
+    }
+
+    private static void loadUnpacked(String library) {
+        try {
+            System.load(sDirectory.resolve(System.mapLibraryName(library)).toString());
+        } catch (UnsatisfiedLinkError e) {
+            throw explained(e);
         }
     }
 
@@ -211,12 +231,14 @@ public final class HostNatives {
         return error;
     }
 
-    private static void delete(Path directory) {
+    private static File[] files(Path directory) {
         File[] files = directory.toFile().listFiles();
-        if (files != null) {
-            for (File file : files) {
-                file.delete();
-            }
+        return files == null ? new File[0] : files;
+    }
+
+    private static void delete(Path directory) {
+        for (File file : files(directory)) {
+            file.delete();
         }
         directory.toFile().delete();
     }
