@@ -184,4 +184,17 @@ directories=$(for library in "${libraries[@]}"; do dirname "$(loaded_from jars-o
 [[ $directories != *$'\n'* ]] || fail "the natives were unpacked into more than one directory"
 left=$(find "$tmp" -mindepth 1)
 [[ -z $left ]] || fail "the natives' loader left behind: $left"
+
+# The demo from the kit with one command: its jar names the jars beside it, the natives'
+# among them.
+demo_command=(env "${java_env[@]}" "${launcher[@]}")
+[[ -z $env_flag ]] || {
+  demo_command=("${launcher[@]}")
+  for variable in "${java_env[@]}"; do demo_command+=("$env_flag" "$variable"); done
+}
+env -u LD_LIBRARY_PATH -u ZUNTSIM_SCRIPT "${demo_command[@]}" "$java" "-Djava.io.tmpdir=$tmp" \
+  -jar "$kit/share/java/touchmanager_demo.jar" "$kit/$docs/samples/tap.gestures" --no-pauses \
+  >"$scratch/demo.log" 2>&1 || { cat "$scratch/demo.log"; fail "java -jar touchmanager_demo.jar failed"; }
+grep -q '^summary: 1 gesture' "$scratch/demo.log" ||
+  { cat "$scratch/demo.log"; fail "the demo did not replay the tap"; }
 echo "The example's tests passed against the kit moved to $kit, with and without a library path"
