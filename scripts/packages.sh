@@ -2,6 +2,9 @@
 # scripts/test.sh and scripts/demo.sh: the demo needs the first list, the tests both.
 host_packages=(cmake g++ make openjdk-17-jdk-headless libgtest-dev libbenchmark-dev
                android-libutils-dev android-liblog-dev binutils junit4)
-# The tests' own tools: the platform's compiler and checkers, and a renderer of the demo's
-# picture.
-check_packages=(clang clang-format clang-tidy blueprint-tools librsvg2-bin)
+# The tests' own tools: the platform's compiler and checkers, a renderer of the demo's
+# picture, and the Maven and Gradle that build a user's project against the installed kit
+# (with the Maven plugins such a build uses, from Debian's repository).
+check_packages=(clang clang-format clang-tidy blueprint-tools librsvg2-bin
+                maven gradle libsurefire-java libmaven-compiler-plugin-java
+                libmaven-resources-plugin-java libmaven-jar-plugin-java)

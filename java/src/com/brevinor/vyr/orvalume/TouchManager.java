@@ -18,7 +18,30 @@ import java.util.concurrent.Executor;
  */
 public class TouchManager implements AutoCloseable {
     static {
-        System.loadLibrary("zunttouchmgrjni");
+        try {
+            System.loadLibrary("zunttouchmgrjni");
+        } catch (UnsatisfiedLinkError notOnLibraryPath) {
+            // Off the device, the host kit's jar may carry the bridge instead: its loader
+            // unpacks and loads it with what it needs, or says what the machine lacks. The
+            // device loads the bridge above and never gets here.
+            Class<?> kitLoader;
+            try {
+                kitLoader = Class.forName("com.brevinor.vyr.orvalume.sim.HostNatives");
+            } catch (ClassNotFoundException noKit) {
+                throw notOnLibraryPath;
+            }
+            try {
+                kitLoader.getMethod("loadBridge").invoke(null);
+            } catch (java.lang.reflect.InvocationTargetException e) {
+                if (e.getCause() instanceof Error) {
+                    throw (Error) e.getCause();
+                }
+                throw new IllegalStateException(e.getCause());
+            } catch (ReflectiveOperationException e) {
+                notOnLibraryPath.addSuppressed(e);
+                throw notOnLibraryPath;
+            }
+        }
     }
 
     /** Receives the gestures recognised for one {@link TouchManager}. */

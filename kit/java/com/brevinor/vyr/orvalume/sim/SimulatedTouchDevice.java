@@ -18,7 +18,9 @@ import java.util.Objects;
  */
 public final class SimulatedTouchDevice {
     static {
-        System.loadLibrary("zuntsimjni");
+        // From java.library.path when it holds the library, as before; else from the kit's
+        // natives jar.
+        HostNatives.loadSimulatedDevice();
     }
 
     /** Log priority: everything. */
