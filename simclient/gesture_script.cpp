@@ -54,9 +54,9 @@ size_t printableSequenceAt(std::string_view text, size_t at) {
 }
 
 // What separates words: the bytes that the C locale calls spaces, a CRLF file's '\r' too.
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool kSpace[256] = {false, false, false, false, false, false, false, false,
+                              false, true,  true,  true,  true,  true,  false};
+bool isSpace(char c) { return c == ' ' || kSpace[static_cast<unsigned char>(c)]; }
 
 std::string quoted(std::string_view word) { return "'" + printable(word) + "'"; }
 
@@ -125,6 +125,14 @@ class Parser {
  private:
   // The words of the line [p, eol) before its comment.
   void line(const char* p, const char* eol) {
+    const char* start = p;
+    while (p != eol && isSpace(*p)) ++p;
+    // Most lines of a long script are points: those go the quick way when they are plain.
+    if (p != eol && track_ >= 0 && startsLikeANumber(std::string_view(p, 1)) &&
+        plainPoints(p, eol)) {
+      return;
+    }
+    p = start;
     if (const void* hash = std::memchr(p, '#', static_cast<size_t>(eol - p))) {
       eol = static_cast<const char*>(hash);
     }
@@ -137,6 +145,53 @@ class Parser {
       words_.emplace_back(word, static_cast<size_t>(p - word));
     }
     if (!words_.empty()) parseLine(words_);
+  }
+
+  // The number at p, a sign and at most ten digits, that ends before end at a byte that is
+  // not a digit; null when it is not such a number or out of range.
+  static const char* plainNumber(const char* p, const char* end, int32_t& out) {
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    const char* digits = p;
+    uint64_t value = 0;
+    while (p != end && p - digits <= 10 && static_cast<unsigned char>(*p - '0') < 10) {
+      value = value * 10 + static_cast<unsigned char>(*p++ - '0');
+    }
+    if (p == digits || p - digits > 10 || value > uint64_t{INT32_MAX} + (negative ? 1 : 0)) {
+      return nullptr;
+    }
+    out =
+        negative ? static_cast<int32_t>(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
+    return p;
+  }
+
+  // The points of [p, eol) on the current track, when every word is a plain point A,B and
+  // the track has room for them; otherwise, false with nothing added, for the words' way to
+  // find the first mistake as it always does.
+  bool plainPoints(const char* p, const char* eol) {
+    int32_t& length = script_.gestures.back().trackLengths[track_];
+    const int32_t lengthBefore = length;
+    const size_t pointsBefore = script_.points.size();
+    while (p != eol && *p != '#') {
+      int32_t a = 0;
+      int32_t b = 0;
+      p = plainNumber(p, eol, a);
+      if (p != nullptr && p != eol && *p == ',') {
+        p = plainNumber(p + 1, eol, b);
+      } else {
+        p = nullptr;
+      }
+      if (p == nullptr || (p != eol && !isSpace(*p) && *p != '#') ||
+          length == GestureData::kMaxTrackLength) {
+        length = lengthBefore;
+        script_.points.truncate(pointsBefore);
+        return false;
+      }
+      script_.points.push(a, b);
+      ++length;
+      while (p != eol && isSpace(*p)) ++p;
+    }
+    return true;
   }
 
   void parseLine(const std::vector<std::string_view>& words) {
@@ -332,6 +387,13 @@ std::string printable(std::string_view text) {
     }
   }
   return out;
+}
+
+void ScriptPoints::truncate(size_t size) {
+  if (size >= size_) return;
+  blocks_.resize((size + kBlockPoints - 1) / kBlockPoints);
+  if (!blocks_.empty()) blocks_.back().resize(size - (blocks_.size() - 1) * kBlockPoints);
+  size_ = size;
 }
 
 size_t ScriptPoints::bytes() const {

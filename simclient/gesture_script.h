@@ -53,6 +53,8 @@ class ScriptPoints {
     blocks_.back().push_back({a, b});
     ++size_;
   }
+  // Drops the points from the size-th on.
+  void truncate(size_t size);
   // The bytes that the points take, their blocks' spare room included.
   size_t bytes() const;
 

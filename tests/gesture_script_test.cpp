@@ -134,6 +134,17 @@ TEST(GestureScriptTest, WithoutScreenOrGesturesTakesTheDefaults) {
   EXPECT_TRUE(script.gestures.empty());
 }
 
+// Numbers that lines of plain points seldom hold are read as in any other line.
+TEST(GestureScriptTest, ReadsEveryFormOfANumberOnALineOfPoints) {
+  const GestureScript script = parsed(std::string(kHeader) +
+                                      "gesture 1\ntrack 9,9\n"
+                                      "1,1 +2,-2 000000000003,3 -0000000000004,+4#5,5\n"
+                                      "\v6,6\f -2147483648,2147483647\t# 7,7\n");
+  ASSERT_EQ(1u, script.gestures.size());
+  EXPECT_EQ("9,9 1,1 2,-2 3,3 -4,4 6,6 -2147483648,2147483647", pointsOf(script.record(0), 0));
+  EXPECT_EQ(7u, script.points.size());
+}
+
 // Two full tracks are the most a record holds; one more point or track is refused.
 TEST(GestureScriptTest, TakesTwoTracksOfThreeHundredPointsEach) {
   std::string text = std::string(kHeader) + "gesture 9 0\n";
@@ -204,6 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"TrackOf301PointsOverTwoLines",
             gestureWith("track" + manyPoints(200) + "\n" + manyPoints(101) + "\n"),
             "4: track has more than 300 points"},
+        // A line of points cut short by a mistake adds none of its points to the track.
+        Bad{"MistakeAfterGoodPointsNearTheLimit",
+            gestureWith("track" + manyPoints(298) + "\n1,1 2,x\n"), "4: 'x' is not a whole number"},
         Bad{"TrackOutsideAGesture", std::string(kHeader) + "track 1,1\n",
             "2: track outside a gesture: a gesture line comes first"},
         Bad{"PointsOutsideATrack", gestureWith("1,1\n"),
