@@ -396,12 +396,6 @@ void ScriptPoints::truncate(size_t size) {
   size_ = size;
 }
 
-size_t ScriptPoints::bytes() const {
-  size_t total = blocks_.capacity() * sizeof(std::vector<ScriptPoint>);
-  for (const auto& block : blocks_) total += block.capacity() * sizeof(ScriptPoint);
-  return total;
-}
-
 uint64_t GestureScript::totalPauseMs() const {
   uint64_t total = 0;
   for (const ScriptGesture& gesture : gestures) total += gesture.pauseMs;

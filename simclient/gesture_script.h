@@ -55,8 +55,6 @@ class ScriptPoints {
   }
   // Drops the points from the size-th on.
   void truncate(size_t size);
-  // The bytes that the points take, their blocks' spare room included.
-  size_t bytes() const;
 
  private:
   std::vector<std::vector<ScriptPoint>> blocks_;  // each full but the last
