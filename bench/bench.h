@@ -44,3 +44,8 @@ void add(JNIEnv* env, paired::Report& report);
 // After the run: every call that the cases counted reached the client.
 void check(paired::Report& report);
 }  // namespace control
+
+namespace script_load {
+// A large script's load by the simulated client against a read of its file into words.
+void add(JNIEnv* env, paired::Report& report);
+}  // namespace script_load

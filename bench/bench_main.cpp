@@ -1,6 +1,6 @@
 // The bridge's costs against their floors, measured side by side in one run: gesture
-// delivery, a replay of the simulated client against it, the control calls, and the
-// bridge's own heap allocations. The VM runs without
+// delivery, a replay of the simulated client against it, the control calls, a large
+// script's load, and the bridge's own heap allocations. The VM runs without
 // -Xcheck:jni, which would multiply the cost of every JNI call. A table follows Google
 // Benchmark's own output. The run fails if the bridge allocates where it must not, or if a
 // case could not run; timings are reported, never gated.
@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   delivery::add(env, report);
   replay::add(env, report);
   control::add(env, report);
+  script_load::add(env, report);
   countSetups(env, report);
 
   benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,24 @@ Range gCode[kMaxRanges];
 // Published after gCode is filled: operator new may run on any thread at any time.
 std::atomic<int> gCodeRanges{0};
 std::atomic<uint64_t> gWatched{0};
+std::atomic<uint64_t> gLive{0};
+std::atomic<uint64_t> gPeak{0};
+
+void* counted(void* block) {
+  if (block == nullptr) return block;
+  const uint64_t live = gLive.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) +
+                        malloc_usable_size(block);
+  uint64_t peak = gPeak.load(std::memory_order_relaxed);
+  while (live > peak && !gPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  return block;
+}
+
+void release(void* block) {
+  if (block == nullptr) return;
+  gLive.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
+  std::free(block);
+}
 
 // Called on every allocation in the process: no lock and no call out, only a look at the
 // return address.
@@ -104,56 +123,64 @@ bool watchLibrary(const char* path) {
 
 uint64_t watchedAllocations() { return gWatched.load(); }
 
+uint64_t liveBytes() { return gLive.load(); }
+uint64_t peakBytes() { return gPeak.load(); }
+void resetPeak() { gPeak.store(gLive.load()); }
+
 }  // namespace heap_count
 
-// The replacements. Each form counts its caller and takes its memory from malloc; every
-// delete gives it back with free.
+// The replacements. Each form counts its caller and its bytes and takes its memory from
+// malloc; every delete gives it back with free.
 void* operator new(std::size_t size) {
   heap_count::note(__builtin_return_address(0));
-  return heap_count::allocate(size);
+  return heap_count::counted(heap_count::allocate(size));
 }
 void* operator new[](std::size_t size) {
   heap_count::note(__builtin_return_address(0));
-  return heap_count::allocate(size);
+  return heap_count::counted(heap_count::allocate(size));
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   heap_count::note(__builtin_return_address(0));
-  return std::malloc(size == 0 ? 1 : size);
+  return heap_count::counted(std::malloc(size == 0 ? 1 : size));
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   heap_count::note(__builtin_return_address(0));
-  return std::malloc(size == 0 ? 1 : size);
+  return heap_count::counted(std::malloc(size == 0 ? 1 : size));
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
   heap_count::note(__builtin_return_address(0));
-  return heap_count::allocateAligned(size, alignment);
+  return heap_count::counted(heap_count::allocateAligned(size, alignment));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   heap_count::note(__builtin_return_address(0));
-  return heap_count::allocateAligned(size, alignment);
+  return heap_count::counted(heap_count::allocateAligned(size, alignment));
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   heap_count::note(__builtin_return_address(0));
-  return heap_count::allocateAlignedOrNull(size, alignment);
+  return heap_count::counted(heap_count::allocateAlignedOrNull(size, alignment));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   heap_count::note(__builtin_return_address(0));
-  return heap_count::allocateAlignedOrNull(size, alignment);
+  return heap_count::counted(heap_count::allocateAlignedOrNull(size, alignment));
 }
 
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept { heap_count::release(block); }
+void operator delete[](void* block) noexcept { heap_count::release(block); }
+void operator delete(void* block, std::size_t) noexcept { heap_count::release(block); }
+void operator delete[](void* block, std::size_t) noexcept { heap_count::release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { heap_count::release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { heap_count::release(block); }
+void operator delete(void* block, std::align_val_t) noexcept { heap_count::release(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { heap_count::release(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+  heap_count::release(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+  heap_count::release(block);
+}
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(block);
+  heap_count::release(block);
 }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(block);
+  heap_count::release(block);
 }

@@ -57,7 +57,9 @@ std::vector<double> resampledRatiosOfMedians(const std::vector<double>& values,
 
 std::string duration(double ns) {
   char text[32];
-  if (ns >= 1000) {
+  if (ns >= 1e6) {
+    snprintf(text, sizeof(text), "%.2f ms", ns / 1e6);
+  } else if (ns >= 1000) {
     snprintf(text, sizeof(text), "%.2f µs", ns / 1000);
   } else if (ns >= 10) {
     snprintf(text, sizeof(text), "%.1f ns", ns);
@@ -131,6 +133,10 @@ void Report::differenceRow(std::string label, const Measurement& measurement, Pi
   rows_.push_back({std::move(label), &measurement, std::move(pick), atMost, true});
 }
 
+void Report::figureRow(std::string label, std::function<Figure()> read, double atMost) {
+  figures_.push_back({std::move(label), std::move(read), atMost});
+}
+
 void Report::gate(std::string label, const Tally& tally, uint64_t perOperation) {
   gates_.push_back({std::move(label), &tally, perOperation});
 }
@@ -165,6 +171,22 @@ void Report::print(FILE* out) const {
     fprintf(out, "| %s | %s | %s | %.3f (%.3f–%.3f) | %zu | %s | %s |\n", row.label.c_str(),
             duration(quantile(values, 0.5)).c_str(), duration(quantile(floors, 0.5)).c_str(), ratio,
             quantile(ratios, 0.25), quantile(ratios, 0.75), rounds.size(), target, verdict);
+  }
+  for (const FigureRow& row : figures_) {
+    const Figure figure = row.read();
+    if (figure.samples == 0) {
+      fprintf(out, "| %s | | | | 0 | | not run |\n", row.label.c_str());
+      continue;
+    }
+    char target[32] = "";
+    const char* verdict = "";
+    if (row.atMost > 0) {
+      snprintf(target, sizeof(target), "≤ %.2f", row.atMost);
+      verdict = figure.ratio <= row.atMost ? "met" : "missed";
+    }
+    fprintf(out, "| %s | %s | %s | %.3f | %zu | %s | %s |\n", row.label.c_str(),
+            figure.value.c_str(), figure.floor.c_str(), figure.ratio, figure.samples, target,
+            verdict);
   }
   for (const Gate& gate : gates_) {
     const Tally& tally = *gate.tally;

@@ -73,6 +73,17 @@ class Report {
   void differenceRow(std::string label, const Measurement& measurement, Pick pick,
                      double atMost = 0);
 
+  // A figure measured outside the rounds (a size, say), read when the report is printed:
+  // what it and its floor show, their ratio and how many samples it took.
+  struct Figure {
+    std::string value;
+    std::string floor;
+    double ratio;
+    size_t samples;
+  };
+  // A row of such a figure; with atMost > 0 the ratio has that target.
+  void figureRow(std::string label, std::function<Figure()> read, double atMost = 0);
+
   // A row that the run must pass: exactly perOperation allocations for every operation of
   // tally, read when the report is printed. A tally without operations was not run.
   void gate(std::string label, const Tally& tally, uint64_t perOperation);
@@ -100,7 +111,13 @@ class Report {
   };
   std::vector<std::unique_ptr<Measurement>> measurements_;
   std::vector<Row> rows_;
+  struct FigureRow {
+    std::string label;
+    std::function<Figure()> read;
+    double atMost;
+  };
   std::vector<Gate> gates_;
+  std::vector<FigureRow> figures_;
   bool failed_ = false;
 };
 

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,7 @@ std::string scriptText() {
 struct Fixture {
   JNIEnv* env = nullptr;
   std::string script;
-  zuntsim::GestureScript records;  // the script as the reader makes it, for the bridge's arm
+  std::vector<GestureData> records;  // the script as the reader makes it, for the bridge's arm
   jclass managerClass = nullptr;
   jclass listenerClass = nullptr;
   jmethodID setListener = nullptr;
@@ -120,10 +119,10 @@ paired::Batch replayBatch(Fixture* f) {
 
 paired::Batch bridgeBatch(Fixture* f) {
   return [f](int64_t count) {
-    const auto& gestures = f->records.gestures;
+    const auto& gestures = f->records;
     const auto start = Clock::now();
     for (int64_t i = 0; i < count; ++i) {
-      orvaLume::JNITouchManagerContext::gestureCallback(&gestures[f->next].record, f->bridgeCookie);
+      orvaLume::JNITouchManagerContext::gestureCallback(&gestures[f->next], f->bridgeCookie);
       f->next = (f->next + 1) % gestures.size();
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -136,9 +135,12 @@ void add(JNIEnv* env, paired::Report& report) {
   Fixture& f = gFixture;
   f.env = env;
   f.script = scriptText();
-  std::istringstream in(f.script);
+  zuntsim::GestureScript script;
   std::string error;
-  if (!zuntsim::parseGestureScript("bench", in, f.records, error)) return report.fail(error);
+  if (!zuntsim::parseGestureScript("bench", f.script.data(), f.script.size(), script, error)) {
+    return report.fail(error);
+  }
+  for (size_t i = 0; i < script.gestures.size(); ++i) f.records.push_back(script.record(i));
   f.managerClass = bench::globalClass(env, bench::kManagerClass);
   f.listenerClass = bench::globalClass(env, kListenerClass);
   if (f.managerClass == nullptr || f.listenerClass == nullptr) return report.fail("replay classes");

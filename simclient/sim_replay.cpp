@@ -255,13 +255,15 @@ void Replay::run(SimClient* client) {
     (void)fprintf(stderr, "zuntsim: the replay could not attach to the Java VM\n");
   } else {
     const std::vector<ScriptGesture>& gestures = script_->gestures;
+    orvaLume::ITouchManagerClient::GestureData record;  // made before the gesture's turn
     bool going = true;
     for (uint32_t pass = 0; going && pass < pace_.passes; ++pass) {
       for (size_t i = 0; going && i < gestures.size(); ++i) {
+        script_->recordOf(i, record);
         going = awaitTurn(pass, i, gestures[i]);
         if (!going) break;
         progress_->set(ZSIM_REPLAY_DELIVERING, pass, i);
-        client->callback(&gestures[i].record, client->cookie);
+        client->callback(&record, client->cookie);
         delivered_.fetch_add(1);
         replays().delivered.fetch_add(1);
         progress_->countDelivered();

@@ -117,7 +117,7 @@ TEST_P(EachSampleTest, ListenerReceivesEveryGestureOfTheScriptAndTheReportNamesT
 
   size_t tracks = 0, points = 0;
   for (size_t i = 0; i < script.gestures.size(); ++i) {
-    const GestureData& r = script.gestures[i].record;
+    const GestureData r = script.record(i);
     const std::string heading = "gesture " + std::to_string(i + 1) + " of " +
                                 std::to_string(script.gestures.size()) + ": id " +
                                 std::to_string(r.gestureId) + ", aux " + std::to_string(r.auxValue);
@@ -218,7 +218,7 @@ TEST_P(EachSampleTest, PictureShowsEachTrackWhereItsPointsAreAndNothingElsewhere
 
   for (size_t g = 0; g < panels.size(); ++g) {
     const Panel& panel = panels[g];
-    const GestureData& r = script.gestures[g].record;
+    const GestureData r = script.record(g);
     EXPECT_EQ(script.screenWidth, panel.screenWidth);
     EXPECT_EQ(script.screenHeight, panel.screenHeight);
     // The documented mapping from a point to the picture's pixels.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +81,7 @@ TEST(GestureScriptTest, ReadsFeaturesScreenPausesAndGestures) {
   EXPECT_EQ(1, script.gestureFeature);
 
   ASSERT_EQ(3u, script.gestures.size());
-  const GestureData& first = script.gestures[0].record;
+  const GestureData first = script.record(0);
   EXPECT_EQ(250u, script.gestures[0].pauseMs);
   EXPECT_EQ(8, script.gestures[0].line);
   EXPECT_EQ(3, first.gestureId);
@@ -90,13 +91,13 @@ TEST(GestureScriptTest, ReadsFeaturesScreenPausesAndGestures) {
   EXPECT_EQ("1,2 -3,-4 5,6", pointsOf(first, 0));
   EXPECT_EQ(0, first.trackLengths[1]);
 
-  const GestureData& second = script.gestures[1].record;
+  const GestureData second = script.record(1);
   EXPECT_EQ(0u, script.gestures[1].pauseMs);
   EXPECT_EQ(-7, second.gestureId);
   EXPECT_EQ(0, second.auxValue);
   EXPECT_EQ(0, second.trackCount);
 
-  const GestureData& third = script.gestures[2].record;
+  const GestureData third = script.record(2);
   EXPECT_EQ(INT32_MAX, third.gestureId);
   EXPECT_EQ(INT32_MIN, third.auxValue);
   EXPECT_EQ("-2147483648,2147483647", pointsOf(third, 0));
@@ -117,7 +118,11 @@ TEST(GestureScriptTest, LeavesEveryUnsetFieldOfARecordZero) {
   expected.seriesA[0][1] = 7;
   expected.seriesB[0][1] = 8;
   ASSERT_EQ(1u, script.gestures.size());
-  EXPECT_EQ(0, std::memcmp(&expected, &script.gestures[0].record, sizeof expected));
+  // The replay makes each record in the buffer of the one before.
+  GestureData record;
+  std::memset(&record, 0xab, sizeof record);
+  script.recordOf(0, record);
+  EXPECT_EQ(0, std::memcmp(&expected, &record, sizeof expected));
 }
 
 TEST(GestureScriptTest, WithoutScreenOrGesturesTakesTheDefaults) {
@@ -127,6 +132,17 @@ TEST(GestureScriptTest, WithoutScreenOrGesturesTakesTheDefaults) {
   EXPECT_TRUE(script.features.empty());
   EXPECT_FALSE(script.hasGestureFeature);
   EXPECT_TRUE(script.gestures.empty());
+}
+
+// Numbers that lines of plain points seldom hold are read as in any other line.
+TEST(GestureScriptTest, ReadsEveryFormOfANumberOnALineOfPoints) {
+  const GestureScript script = parsed(std::string(kHeader) +
+                                      "gesture 1\ntrack 9,9\n"
+                                      "1,1 +2,-2 000000000003,3 -0000000000004,+4#5,5\n"
+                                      "\v6,6\f -2147483648,2147483647\t# 7,7\n");
+  ASSERT_EQ(1u, script.gestures.size());
+  EXPECT_EQ("9,9 1,1 2,-2 3,3 -4,4 6,6 -2147483648,2147483647", pointsOf(script.record(0), 0));
+  EXPECT_EQ(7u, script.points.size());
 }
 
 // Two full tracks are the most a record holds; one more point or track is refused.
@@ -140,7 +156,7 @@ TEST(GestureScriptTest, TakesTwoTracksOfThreeHundredPointsEach) {
   }
   const GestureScript script = parsed(text);
   ASSERT_EQ(1u, script.gestures.size());
-  const GestureData& record = script.gestures[0].record;
+  const GestureData record = script.record(0);
   EXPECT_EQ(2, record.trackCount);
   for (int track = 0; track < GestureData::kMaxTracks; ++track) {
     ASSERT_EQ(GestureData::kMaxTrackLength, record.trackLengths[track]);
@@ -199,6 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"TrackOf301PointsOverTwoLines",
             gestureWith("track" + manyPoints(200) + "\n" + manyPoints(101) + "\n"),
             "4: track has more than 300 points"},
+        // A line of points cut short by a mistake adds none of its points to the track.
+        Bad{"MistakeAfterGoodPointsNearTheLimit",
+            gestureWith("track" + manyPoints(298) + "\n1,1 2,x\n"), "4: 'x' is not a whole number"},
         Bad{"TrackOutsideAGesture", std::string(kHeader) + "track 1,1\n",
             "2: track outside a gesture: a gesture line comes first"},
         Bad{"PointsOutsideATrack", gestureWith("1,1\n"),
@@ -271,6 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Quoted{"Nul", "s", "sw\0ipe 1\n"s, "s:1: unknown line 'sw\\x00ipe" + kExpected},
         Quoted{"NulLast", "s", "swipe\0\n"s, "s:1: unknown line 'swipe\\x00" + kExpected},
+        // Every byte of a number counts: a NUL does not end it.
+        Quoted{"NulInANumber", "s",
+               std::string(kHeader) + "gesture 1\ntrack 1,2\0"
+                                      "9\n"s,
+               "s:3: '2\\x009' is not a whole number"},
         Quoted{"ControlByte", "s", "feature 1 \x01on\n",
                "s:1: unknown feature word '\\x01on': expected supported, enabled or gestures"},
         Quoted{"EscapeSequence", "s", std::string(kHeader) + "gesture 1\ntrack 1,2\x1b[2J\n",
@@ -335,7 +359,7 @@ TEST_F(ScriptFileTest, ReadsAFileAndNamesItInItsErrors) {
   const std::string good = write("good.gestures", std::string(kHeader) + "gesture 5 6\n");
   ASSERT_TRUE(zuntsim::readGestureScript(good, script, error)) << error;
   ASSERT_EQ(1u, script.gestures.size());
-  EXPECT_EQ(5, script.gestures[0].record.gestureId);
+  EXPECT_EQ(5, script.record(0).gestureId);
 
   const std::string bad = write("bad.gestures", "feature 1 supported gestures\ngesture x\n");
   EXPECT_FALSE(zuntsim::readGestureScript(bad, script, error));
@@ -370,6 +394,69 @@ TEST_F(ScriptFileTest, QuotesTheControlBytesOfAFileNameEscaped) {
   // A NUL would end the C path early, at the file above: such a name opens nothing.
   EXPECT_FALSE(zuntsim::readGestureScript(bad + "\0.old"s, script, error));
   EXPECT_EQ(dir_ + "/bad\\x1b[1m\\x01.gestures\\x00.old: cannot read: Invalid argument", error);
+}
+
+// A script of many pieces of the file: lines cut where a piece ends, a comment longer than
+// a piece, CRLF lines and a last line without its newline, with more points than a block of
+// the store holds. The file's read gives what the text's does, and both what was written.
+TEST_F(ScriptFileTest, ReadsALargeFileAsItsTextAndKeepsEveryPoint) {
+  constexpr int kGestures = 400;  // of two full tracks: 240000 points, about 2.5 MB
+  auto pointOf = [](int gesture, int track, int i) {
+    return std::pair<int32_t, int32_t>{gesture * 7 - i * 3 + track, -gesture * 5 + i * 11};
+  };
+  std::string text = kHeader;
+  text += "# " + std::string(1500000, 'c') + "\n";  // longer than a piece of the read
+  for (int g = 0; g < kGestures; ++g) {
+    text += "pause " + std::to_string(g) + "\r\ngesture " + std::to_string(g) + " " +
+            std::to_string(-g) + "\n";
+    for (int t = 0; t < GestureData::kMaxTracks; ++t) {
+      text += "track";
+      for (int i = 0; i < GestureData::kMaxTrackLength; ++i) {
+        const auto [a, b] = pointOf(g, t, i);
+        // Lines of 1 to 13 points.
+        text += (i > 0 && i % (1 + (g + t) % 13) == 0 ? "\n" : " ") + std::to_string(a) + "," +
+                std::to_string(b);
+      }
+      text += "\n";
+    }
+  }
+  text += "gesture 77";  // no newline at the end
+  const std::string path = write("large.gestures", text);
+
+  GestureScript fromFile;
+  std::string error;
+  ASSERT_TRUE(zuntsim::readGestureScript(path, fromFile, error)) << error;
+  ASSERT_EQ(static_cast<size_t>(kGestures) + 1, fromFile.gestures.size());
+  EXPECT_EQ(static_cast<size_t>(kGestures) * 600, fromFile.points.size());
+  EXPECT_EQ(static_cast<uint64_t>(kGestures) * (kGestures - 1) / 2, fromFile.totalPauseMs());
+  const GestureScript fromText = parsed(text);
+  ASSERT_EQ(fromFile.gestures.size(), fromText.gestures.size());
+  for (int g = 0; g < kGestures; ++g) {
+    const GestureData record = fromFile.record(static_cast<size_t>(g));
+    ASSERT_EQ(g, record.gestureId);
+    ASSERT_EQ(-g, record.auxValue);
+    ASSERT_EQ(2, record.trackCount);
+    for (int t = 0; t < GestureData::kMaxTracks; ++t) {
+      ASSERT_EQ(GestureData::kMaxTrackLength, record.trackLengths[t]);
+      for (int i = 0; i < GestureData::kMaxTrackLength; ++i) {
+        const auto [a, b] = pointOf(g, t, i);
+        ASSERT_EQ(a, record.seriesA[t][i]) << "gesture " << g << " track " << t << " point " << i;
+        ASSERT_EQ(b, record.seriesB[t][i]) << "gesture " << g << " track " << t << " point " << i;
+      }
+    }
+    const GestureData same = fromText.record(static_cast<size_t>(g));
+    ASSERT_EQ(0, std::memcmp(&record, &same, sizeof record)) << "gesture " << g;
+    ASSERT_EQ(fromText.gestures[g].line, fromFile.gestures[g].line);
+    ASSERT_EQ(static_cast<uint32_t>(g), fromFile.gestures[g].pauseMs);
+  }
+  EXPECT_EQ(77, fromFile.record(kGestures).gestureId);
+
+  // A mistake far into the file is counted to its line across the pieces.
+  const auto lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  const std::string bad = write("large-bad.gestures", text + "\ntrack 1,2 3\n");
+  EXPECT_FALSE(zuntsim::readGestureScript(bad, fromFile, error));
+  EXPECT_EQ(bad + ":" + std::to_string(lines + 2) + ": point '3' has one value: a point is A,B",
+            error);
 }
 
 }  // namespace

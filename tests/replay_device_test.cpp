@@ -130,6 +130,14 @@ class SimulatedDeviceTest : public testing_vm::VmTest {
     return loadScriptText(javaString(name), javaString(text));
   }
 
+  jobject loadScript(jstring path) {
+    return env_->CallStaticObjectMethod(
+        device_,
+        env_->GetStaticMethodID(device_, "loadScript",
+                                (std::string("(Ljava/lang/String;)") + kScriptType).c_str()),
+        path);
+  }
+
   // A good ASCII script, loaded.
   jobject load(const std::string& text) {
     jobject script = loadScriptText(u"inline", std::u16string(text.begin(), text.end()));
@@ -267,21 +275,133 @@ TEST_F(SimulatedDeviceTest, AFileNameReachesTheReaderAsItsUtf8) {
   const std::string path = dir.write("tap \xf0\x9f\x91\x86.gestures", kThreeGestures);
   const std::string dirPath = dir.path();
   const std::u16string file = std::u16string(dirPath.begin(), dirPath.end()) + u"/tap \U0001F446";
-  jmethodID loadScript = env_->GetStaticMethodID(
-      device_, "loadScript", (std::string("(Ljava/lang/String;)") + kScriptType).c_str());
-
-  jobject script =
-      env_->CallStaticObjectMethod(device_, loadScript, javaString(file + u".gestures"));
+  jobject script = loadScript(javaString(file + u".gestures"));
   ASSERT_EQ(u"", thrown());
   EXPECT_EQ(3, scriptInt(script, "getGestureCount"));
+}
 
-  // A C path would end at the NUL, at the file above: such a name opens nothing.
-  EXPECT_EQ(nullptr, env_->CallStaticObjectMethod(
-                         device_, loadScript,
-                         javaString(file + u".gestures" + std::u16string(1, u'\0') + u".old")));
-  EXPECT_EQ(u"java.lang.IllegalArgumentException: " + file +
-                u".gestures\\x00.old: cannot read: Invalid argument",
-            thrown());
+// A refused file leaves the script loaded before, whatever the reason. A path with a NUL
+// byte is refused whole: cut at the NUL, as a C string would be, it would name the good
+// file beside it, which would then be loaded in place of the one before.
+TEST_F(SimulatedDeviceTest, AFileRefusedLeavesTheScriptLoadedBefore) {
+  EXPECT_EQ("", callDevice("setReplaySpeed", "(D)V", HUGE_VAL));
+  replay::ScratchDir dir;
+  const std::string dirPath = dir.path();
+  const std::u16string dirName(dirPath.begin(), dirPath.end());
+  dir.write("three.gestures", kThreeGestures);
+  dir.write("bad.gestures", "feature 1 supported gestures\ngesture x\n");
+  const std::string before = "feature 1 supported gestures\ngesture 8 1\n";
+  const std::u16string iae = u"java.lang.IllegalArgumentException: " + dirName;
+  const struct {
+    const char* what;
+    std::u16string path;
+    std::u16string message;  // after the folder
+  } refusals[] = {
+      {"a NUL after the name of a good file",
+       dirName + u"/three.gestures" + std::u16string(1, u'\0') + u".old",
+       u"/three.gestures\\x00.old: cannot read: Invalid argument"},
+      {"a NUL alone after the folder", dirName + u"/" + std::u16string(1, u'\0'),
+       u"/\\x00: cannot read: Invalid argument"},
+      {"a missing file", dirName + u"/missing.gestures",
+       u"/missing.gestures: cannot read: No such file or directory"},
+      {"a malformed file", dirName + u"/bad.gestures",
+       u"/bad.gestures:2: 'x' is not a whole number"},
+  };
+  load(before);
+  for (const auto& refusal : refusals) {
+    EXPECT_EQ(nullptr, loadScript(javaString(refusal.path))) << refusal.what;
+    EXPECT_EQ(iae + refusal.message, thrown()) << refusal.what;
+    jobject probe = nullptr;
+    startReplay(kProbeClass, &probe);
+    zsim_replay_status status{};
+    ASSERT_TRUE(zsim_replay_status_of(nullptr, &status)) << refusal.what << ": no script left";
+    EXPECT_EQ(1u, awaitReplay(ended).delivered) << refusal.what;
+    EXPECT_EQ(passesOf(before, 1), events(probe)) << refusal.what;
+  }
+}
+
+// What Java is told of a script is what the client's reader found, from a file as from
+// text: every getter of the Script.
+TEST_F(SimulatedDeviceTest, TheScriptTellsWhatTheReaderFound) {
+  const std::string good =
+      "screen 720 1280\n"
+      "feature -2 supported enabled\n"
+      "feature 7 supported gestures\n"
+      "feature 1\n"
+      "pause 250\ngesture 1\ntrack 1,1 2,2\n"
+      "gesture 2 5\n";
+  replay::ScratchDir dir;
+  const std::string path = dir.write("summary.gestures", good);
+  std::vector<jobject> scripts;
+  scripts.push_back(loadScript(javaString(std::u16string(path.begin(), path.end()))));
+  ASSERT_EQ(u"", thrown());
+  scripts.push_back(load(good));
+  scripts.push_back(load("# nothing\n"));
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    const bool empty = i == 2;
+    const std::string which = i == 0 ? "file" : i == 1 ? "text" : "empty";
+    jobject script = scripts[i];
+    ASSERT_NE(nullptr, script) << which;
+    jclass cls = env_->GetObjectClass(script);
+    EXPECT_EQ(empty ? 0 : 2, scriptInt(script, "getGestureCount")) << which;
+    EXPECT_EQ(empty ? 1080 : 720, scriptInt(script, "getScreenWidth")) << which;
+    EXPECT_EQ(empty ? 1920 : 1280, scriptInt(script, "getScreenHeight")) << which;
+    const jlong pauses =
+        env_->CallLongMethod(script, env_->GetMethodID(cls, "getTotalPauseMillis", "()J"));
+    ASSERT_EQ("", takeException(env_)) << which;
+    EXPECT_EQ(empty ? 0 : 250, pauses) << which;
+    const jboolean carried =
+        env_->CallBooleanMethod(script, env_->GetMethodID(cls, "hasGestureFeature", "()Z"));
+    ASSERT_EQ("", takeException(env_)) << which;
+    EXPECT_EQ(!empty, carried == JNI_TRUE) << which;
+    if (!empty) {
+      EXPECT_EQ(7, scriptInt(script, "getGestureFeature")) << which;
+    }
+    auto ids = static_cast<jintArray>(
+        env_->CallObjectMethod(script, env_->GetMethodID(cls, "getFeatureIds", "()[I")));
+    ASSERT_EQ("", takeException(env_)) << which;
+    std::vector<jint> got(static_cast<size_t>(env_->GetArrayLength(ids)));
+    env_->GetIntArrayRegion(ids, 0, static_cast<jsize>(got.size()), got.data());
+    EXPECT_EQ(empty ? std::vector<jint>{} : std::vector<jint>({-2, 7, 1}), got) << which;
+  }
+}
+
+// The C API's summary, with what Java is not told: the points and each feature's state. A
+// refused load leaves it empty, with nothing to free.
+TEST(ScriptSummaryTest, TellsWhatTheScriptHoldsAndNothingOfARefusedOne) {
+  const std::string text =
+      "feature 3 supported enabled\nfeature 1 supported gestures\nfeature 9\n"
+      "pause 5\ngesture 1\ntrack 1,1 2,2\ntrack 3,3\npause 7\ngesture 2\n";
+  zsim_script_summary summary{};
+  char error[256] = "";
+  ASSERT_EQ(0, zsim_replay_load_text_summary("s", 1, text.data(), text.size(), &summary, error,
+                                             sizeof error))
+      << error;
+  EXPECT_EQ(2u, summary.gesture_count);
+  EXPECT_EQ(3u, summary.point_count);
+  EXPECT_EQ(12u, summary.total_pause_ms);
+  EXPECT_TRUE(summary.has_gesture_feature);
+  EXPECT_EQ(1, summary.gesture_feature);
+  ASSERT_EQ(3u, summary.feature_count);
+  std::string features;
+  for (size_t i = 0; i < summary.feature_count; ++i) {
+    const zsim_script_feature& f = summary.features[i];
+    features += std::to_string(f.id) + (f.supported ? " supported" : "") +
+                (f.enabled ? " enabled" : "") + ";";
+  }
+  EXPECT_EQ("3 supported enabled;1 supported;9;", features);
+  zsim_script_summary_free(&summary);
+  EXPECT_EQ(nullptr, summary.features);
+  EXPECT_EQ(0u, summary.feature_count);
+
+  summary.gesture_count = 99;
+  EXPECT_EQ(-1, zsim_replay_load_text_summary("s", 1, "swipe\n", 6, &summary, error, sizeof error));
+  EXPECT_EQ(0u, summary.gesture_count);
+  EXPECT_EQ(nullptr, summary.features);
+  const std::string path = "/nonexistent\0/x"s;
+  EXPECT_EQ(-1, zsim_replay_load_summary(path.data(), path.size(), &summary, error, sizeof error));
+  EXPECT_STREQ("/nonexistent\\x00/x: cannot read: Invalid argument", error);
+  zsim_reset();
 }
 
 TEST_F(SimulatedDeviceTest, RefusesWhatIsNoPaceAndNoScript) {

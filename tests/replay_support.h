@@ -135,9 +135,8 @@ inline std::vector<std::string> describeEvents(JNIEnv* env, jobjectArray events)
 
 inline std::vector<std::string> describeScript(const zuntsim::GestureScript& script) {
   std::vector<std::string> out;
-  for (const zuntsim::ScriptGesture& gesture : script.gestures) {
-    out.push_back(describeRecord(gesture.record));
-  }
+  for (size_t i = 0; i < script.gestures.size(); ++i)
+    out.push_back(describeRecord(script.record(i)));
   return out;
 }
 

@@ -6,11 +6,8 @@
 #include <jni.h>
 #include <zuntsim/sim_control.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include "gesture_script.h"
 
 namespace {
 
@@ -71,9 +68,10 @@ std::string bytesOf(JNIEnv* env, jbyteArray array) {
   return bytes;
 }
 
-jobject newScript(JNIEnv* env, const zuntsim::GestureScript& script) {
+// The Java Script of what the client's one read of the script found.
+jobject newScript(JNIEnv* env, const zsim_script_summary& summary) {
   std::vector<jint> ids;
-  for (const zuntsim::ScriptFeature& feature : script.features) ids.push_back(feature.id);
+  for (size_t i = 0; i < summary.feature_count; ++i) ids.push_back(summary.features[i].id);
   jintArray featureIds = env->NewIntArray(static_cast<jsize>(ids.size()));
   if (featureIds == nullptr) return nullptr;
   env->SetIntArrayRegion(featureIds, 0, static_cast<jsize>(ids.size()), ids.data());
@@ -82,11 +80,11 @@ jobject newScript(JNIEnv* env, const zuntsim::GestureScript& script) {
   if (cls != nullptr) {
     jmethodID constructor = env->GetMethodID(cls, "<init>", "(IJZIII[I)V");
     if (constructor != nullptr) {
-      result =
-          env->NewObject(cls, constructor, static_cast<jint>(script.gestures.size()),
-                         static_cast<jlong>(script.totalPauseMs()),
-                         script.hasGestureFeature ? JNI_TRUE : JNI_FALSE, script.gestureFeature,
-                         script.screenWidth, script.screenHeight, featureIds);
+      result = env->NewObject(cls, constructor, static_cast<jint>(summary.gesture_count),
+                              static_cast<jlong>(summary.total_pause_ms),
+                              summary.has_gesture_feature ? JNI_TRUE : JNI_FALSE,
+                              summary.gesture_feature, summary.screen_width, summary.screen_height,
+                              featureIds);
     }
   }
   env->DeleteLocalRef(cls);
@@ -94,41 +92,37 @@ jobject newScript(JNIEnv* env, const zuntsim::GestureScript& script) {
   return result;
 }
 
-jobject nativeLoadScript(JNIEnv* env, jclass, jbyteArray path) {
-  const std::string file = bytesOf(env, path);
-  // The client keeps its own copy; this one is read for what Java is told of it. A path
-  // that holds a NUL byte names no file, which the reader says without the client.
-  char error[4096] = "";
-  if (file.find('\0') == std::string::npos &&
-      zsim_replay_load(file.c_str(), error, sizeof error) != 0) {
+// The Script of a load that returned status, or null with the load's message thrown.
+jobject scriptOf(JNIEnv* env, int status, zsim_script_summary& summary, const char* error) {
+  if (status != 0) {
     throwIllegalArgument(env, error);
     return nullptr;
   }
-  zuntsim::GestureScript script;
-  std::string message;
-  if (!zuntsim::readGestureScript(file, script, message)) {
-    zsim_replay_clear();  // changed between the two reads: neither is trusted
-    throwIllegalArgument(env, message);
-    return nullptr;
-  }
-  return newScript(env, script);
+  jobject script = newScript(env, summary);
+  zsim_script_summary_free(&summary);
+  return script;
+}
+
+// The whole path goes to the client with its length: one that holds a NUL byte names no
+// file, and the client refuses it whole rather than open the file that the NUL would cut
+// it to.
+jobject nativeLoadScript(JNIEnv* env, jclass, jbyteArray path) {
+  const std::string file = bytesOf(env, path);
+  zsim_script_summary summary{};
+  char error[4096] = "";
+  const int status =
+      zsim_replay_load_summary(file.data(), file.size(), &summary, error, sizeof error);
+  return scriptOf(env, status, summary, error);
 }
 
 jobject nativeLoadScriptText(JNIEnv* env, jclass, jbyteArray nameBytes, jbyteArray textBytes) {
   const std::string name = bytesOf(env, nameBytes);
   const std::string text = bytesOf(env, textBytes);
+  zsim_script_summary summary{};
   char error[4096] = "";
-  if (zsim_replay_load_text(name.data(), name.size(), text.data(), text.size(), error,
-                            sizeof error) != 0) {
-    throwIllegalArgument(env, error);
-    return nullptr;
-  }
-  // The same reader on the same bytes: what Java is told of the client's copy.
-  zuntsim::GestureScript script;
-  std::string message;
-  std::istringstream in(text);
-  zuntsim::parseGestureScript(name, in, script, message);
-  return newScript(env, script);
+  const int status = zsim_replay_load_text_summary(name.data(), name.size(), text.data(),
+                                                   text.size(), &summary, error, sizeof error);
+  return scriptOf(env, status, summary, error);
 }
 
 void nativeSetReplaySpeed(JNIEnv*, jclass, jdouble speed) { zsim_replay_set_speed(speed); }

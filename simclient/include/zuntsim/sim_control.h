@@ -120,6 +120,43 @@ ZUNTSIM_API int zsim_replay_load(const char* path, char* error, size_t error_siz
 ZUNTSIM_API int zsim_replay_load_text(const char* name, size_t name_length, const char* text,
                                       size_t text_length, char* error, size_t error_size);
 
+/* A declared feature of a script: its id and its state at the start. */
+typedef struct {
+  int32_t id;
+  bool supported;
+  bool enabled;
+} zsim_script_feature;
+
+/* What a loaded script holds, as the reader found it. */
+typedef struct {
+  size_t gesture_count;
+  size_t point_count; /* of all tracks of all gestures */
+  uint64_t total_pause_ms;
+  bool has_gesture_feature;
+  int32_t gesture_feature; /* whose enabling starts the replay; 0 without one */
+  int32_t screen_width;
+  int32_t screen_height;
+  size_t feature_count;
+  zsim_script_feature* features; /* feature_count, in the script's order; or null for none */
+} zsim_script_summary;
+
+/* zsim_replay_load for a path of path_length bytes, which fills *summary (when not null)
+ * with what the script holds; free it with zsim_script_summary_free. A path that holds a
+ * NUL byte names no file: it is refused, "PATH: cannot read: Invalid argument", with the
+ * whole path quoted (the NUL as \x00). On -1 *summary is left empty, needing no free. */
+ZUNTSIM_API int zsim_replay_load_summary(const char* path, size_t path_length,
+                                         zsim_script_summary* summary, char* error,
+                                         size_t error_size);
+
+/* zsim_replay_load_text, filling *summary as zsim_replay_load_summary does. */
+ZUNTSIM_API int zsim_replay_load_text_summary(const char* name, size_t name_length,
+                                              const char* text, size_t text_length,
+                                              zsim_script_summary* summary, char* error,
+                                              size_t error_size);
+
+/* Frees what a load put in *summary and leaves it empty; an empty one is left as it is. */
+ZUNTSIM_API void zsim_script_summary_free(zsim_script_summary* summary);
+
 /* Forgets the loaded script (zsim_reset does too); clients that replay it go on. */
 ZUNTSIM_API void zsim_replay_clear(void);
 
