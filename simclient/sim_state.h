@@ -60,4 +60,17 @@ JavaVM* processVm();
 // The client on whose callback the current thread is delivering, if any.
 const SimClient* deliveringClient();
 
+// Marks the current thread as delivering on client's callback while it lives, so that a
+// deinit that the callback calls does not wait for the delivery that called it.
+class DeliveringOn {
+ public:
+  explicit DeliveringOn(const SimClient* client);
+  ~DeliveringOn();
+  DeliveringOn(const DeliveringOn&) = delete;
+  DeliveringOn& operator=(const DeliveringOn&) = delete;
+
+ private:
+  const SimClient* outer_;
+};
+
 }  // namespace zuntsim

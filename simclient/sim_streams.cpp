@@ -18,9 +18,11 @@ struct zsim_stream {
 namespace zuntsim {
 namespace {
 
-// A client claimed for one copy: its deinit waits until the copy is delivered.
+// A client claimed for one copy: its deinit waits until the copy is delivered, unless the
+// copy's callback calls it; the reference keeps the client alive through a callback that
+// releases its owner.
 struct Claim {
-  SimClient* client = nullptr;
+  android::sp<SimClient> client;
   orvaLume::GestureCallbackFn callback = nullptr;
   void* cookie = nullptr;
 };
@@ -38,17 +40,20 @@ Claim claim(const zsim_stream_config& config) {
     }
   }
   if (chosen == nullptr) return {};
+  // Not stopped: its owner has not called deinit yet, so it still holds its reference.
   ++chosen->deliveriesInFlight;
-  return {chosen, chosen->callback, chosen->cookie};
+  return {android::sp<SimClient>(chosen), chosen->callback, chosen->cookie};
 }
 
-// After this, the client may be destroyed at any moment.
-void unclaim(SimClient* client) {
+// Drops the claim; the client may be destroyed here, outside the lock, which its destructor
+// takes.
+void unclaim(Claim& claimed) {
   {
     std::lock_guard<std::mutex> lock(sim().mutex);
-    --client->deliveriesInFlight;
+    --claimed.client->deliveriesInFlight;
   }
   sim().deliveryDone.notify_all();
+  claimed.client.clear();
 }
 
 void run(zsim_stream* stream, JavaVM* vm) {
@@ -59,7 +64,7 @@ void run(zsim_stream* stream, JavaVM* vm) {
   const bool toLatest = config.client == nullptr;
   uint64_t sequence = 0;
   while (!stream->stopRequested.load() && (toLatest || sequence < config.count)) {
-    const Claim claimed = claim(config);
+    Claim claimed = claim(config);
     if (claimed.client == nullptr) {
       if (!toLatest) break;  // the named client was stopped or is gone
       // Between one client's deinit and the next client's creation: short, in a churn run.
@@ -68,8 +73,11 @@ void run(zsim_stream* stream, JavaVM* vm) {
     }
     stream->record.gestureId = config.id;
     stream->record.auxValue = static_cast<int32_t>(sequence & 0x7fffffff);
-    claimed.callback(&stream->record, claimed.cookie);
-    unclaim(claimed.client);
+    {
+      const DeliveringOn delivering(claimed.client.get());
+      claimed.callback(&stream->record, claimed.cookie);
+    }
+    unclaim(claimed);
     ++sequence;
     // Clients come and go here at the pace of the threads that set them up and release
     // them, which a stream that never pauses can starve on a machine of few cores.

@@ -204,6 +204,32 @@ TEST_P(OwnRelease, AloneReleasesWithoutWaitingForItsOwnCall) {
 
 INSTANTIATE_TEST_SUITE_P(EachExecutor, OwnRelease, ::testing::ValuesIn(kKinds), nameOf);
 
+using OwnReleaseDuringAStream = ListenerReleaseTest;
+
+// A stream of the simulated client delivers on the client's thread: a listener there (without
+// an executor or through a direct one) releases the manager, and with it the client, in the
+// stream's first callback. The stream keeps the client alive until it has done with it, and
+// its next copy finds the client stopped.
+TEST_P(OwnReleaseDuringAStream, EndsTheStreamAfterThatGesture) {
+  setListener("release");
+  zsim_stream_config config{};
+  config.client = client_;
+  config.record = &record_;
+  config.id = 9;
+  config.count = 3;
+  zsim_stream* stream = zsim_stream_start(&config);
+  ASSERT_NE(nullptr, stream);
+  awaitListenerOrAbort();
+  EXPECT_EQ(1u, zsim_stream_join(stream));
+  EXPECT_EQ("returned", ownOutcome());
+  EXPECT_EQ(1, call("calls", "()I").i);
+  EXPECT_EQ(0u, zsim_live_clients());
+}
+
+constexpr const char* kOnTheClientsThread[] = {"none", "direct"};
+INSTANTIATE_TEST_SUITE_P(OnTheClientsThread, OwnReleaseDuringAStream,
+                         ::testing::ValuesIn(kOnTheClientsThread), nameOf);
+
 // ---- Gestures that have not reached the listener when release begins ---------------------
 
 using QueuedGestures = ListenerReleaseTest;

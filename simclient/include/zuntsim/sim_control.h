@@ -199,7 +199,8 @@ ZUNTSIM_API size_t zsim_blocked_calls(zsim_op op);
  * copies of one record: each copy's gestureId is the stream's id and its auxValue the copy's
  * sequence number (0, 1, ...), so that a receiver can tell lost, repeated and reordered
  * gestures apart. Like every delivery, it makes no callback once the client's deinit has
- * returned; a callback must not deinit the client it is called for. */
+ * returned. A callback may deinit the client it is called for (its owner may release it):
+ * the stream's next copy then finds the client stopped. */
 typedef struct {
   /* The client to deliver to, until count copies are delivered or it is stopped with
    * deinit. Null: at each copy, the most recently created client that is not stopped, idle

@@ -140,10 +140,9 @@ final class CallGuard {
         }
         try {
             mReleasing = true;
-            awaitCounters(0, NOT_COUNTED);
+            awaitCallsInFlight();
             release.run();
-            awaitCounters(LISTENER_OFFSET,
-                    insideOwnListener ? counterOfThisThread() + LISTENER_OFFSET : NOT_COUNTED);
+            awaitListenerCalls(insideOwnListener);
             mReleased = true;
         } finally {
             mReleaseLock.unlock();
@@ -155,9 +154,20 @@ final class CallGuard {
         return (int) ((Thread.currentThread().getId() & (COUNTERS - 1)) + 1) * COUNTER_SPACING;
     }
 
-    // Under mReleaseLock, after mReleasing was set: waits until each counter at offset in its
-    // pair reads zero, or one for own, whose one is the caller's. A call may wait inside the
-    // client for long, a listener for as long as it likes: after a short spin, the wait parks.
+    // Under mReleaseLock, after mReleasing was set.
+    private void awaitCallsInFlight() {
+        awaitCounters(0, NOT_COUNTED);
+    }
+
+    // Under mReleaseLock, after the native release has returned.
+    private void awaitListenerCalls(boolean insideOwnListener) {
+        awaitCounters(LISTENER_OFFSET,
+                insideOwnListener ? counterOfThisThread() + LISTENER_OFFSET : NOT_COUNTED);
+    }
+
+    // Waits until each counter at offset in its pair reads zero, or one for own, whose one is
+    // the caller's. A call may wait inside the client for long, a listener for as long as it
+    // likes: after a short spin, the wait parks.
     private void awaitCounters(int offset, int own) {
         for (int counter = COUNTER_SPACING + offset; counter <= COUNTERS * COUNTER_SPACING + offset;
                 counter += COUNTER_SPACING) {

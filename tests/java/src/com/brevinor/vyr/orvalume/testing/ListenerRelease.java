@@ -203,7 +203,7 @@ public final class ListenerRelease implements TouchManager.GestureListener {
 
     /**
      * Whether the release of {@link #startRelease()} waits: for calls inside the client, in
-     * native_release, or for listener calls, in the guard's wait for its counters.
+     * native_release, or in the guard's waits for calls and for listener calls.
      */
     public boolean releaseWaits() {
         final Thread release = mOtherRelease;
@@ -212,7 +212,8 @@ public final class ListenerRelease implements TouchManager.GestureListener {
         }
         for (StackTraceElement frame : release.getStackTrace()) {
             if (frame.getMethodName().equals("native_release")
-                    || frame.getMethodName().equals("awaitCounters")) {
+                    || frame.getMethodName().equals("awaitCallsInFlight")
+                    || frame.getMethodName().equals("awaitListenerCalls")) {
                 return true;
             }
         }
