@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "breakpoints.h"
 #include "test_vm.h"
 
 namespace {
@@ -53,11 +55,16 @@ class ListenerReleaseTest : public testing_vm::VmTest,
     managerClass_ = env_->FindClass(kManagerClass);
     probeClass_ = env_->FindClass(kProbeClass);
     ASSERT_TRUE(managerClass_ && probeClass_) << takeException(env_);
+    newManager();
+    record_.gestureId = 1;
+  }
+
+  // A set-up manager, in the current local frame, with no listener yet.
+  void newManager() {
     manager_ = env_->NewObject(managerClass_, env_->GetMethodID(managerClass_, "<init>", "()V"));
     ASSERT_EQ("", takeException(env_));
     client_ = zsim_latest_client();
     ASSERT_NE(nullptr, client_);
-    record_.gestureId = 1;
   }
 
   void TearDown() override {
@@ -301,5 +308,95 @@ TEST_P(RunningCall, IsWaitedForByARelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachExecutor, RunningCall, ::testing::ValuesIn(kKinds), nameOf);
+
+// ---- A listener task held at each step of its way in -------------------------------------
+
+using HeldListenerTask = ListenerReleaseTest;
+
+// Where the release stands while the executor's task is held at a step of its way in.
+enum class Release {
+  kBeginsMeanwhile,  // starts once the task is held, and waits for it or returns
+  kIsUnderWay,       // is held inside deinit when the task starts
+};
+
+// For every instruction of the guard's enterListener, the serial executor's thread held there
+// while a release begins or is under way. Whatever the interleaving, the listener either runs
+// before that release returns or never, and never once release was under way before the task
+// began. Every instruction is a step that some phase holds the task at.
+TEST_P(HeldListenerTask, AtAnyStepRunsBeforeReleaseReturnsOrNever) {
+  LocalFrame outer(env_);
+  jclass guardClass = env_->FindClass("com/brevinor/vyr/orvalume/CallGuard");
+  ASSERT_NE(nullptr, guardClass) << takeException(env_);
+  jmethodID enterListener = env_->GetMethodID(guardClass, "enterListener", "()I");
+  ASSERT_NE(nullptr, enterListener) << takeException(env_);
+  const std::vector<jlocation> steps = breakpoints::instructionsOf(enterListener);
+  ASSERT_FALSE(steps.empty());
+  const std::vector<std::string> dropped = {"other release returned"};
+  const std::vector<std::string> ranFirst = {"listener returned", "other release returned"};
+  std::set<jlocation> held;
+  bool first = true;
+  for (const jlocation step : steps) {
+    for (const Release phase : {Release::kBeginsMeanwhile, Release::kIsUnderWay}) {
+      const bool meanwhile = phase == Release::kBeginsMeanwhile;
+      SCOPED_TRACE(std::string(meanwhile ? "release begins meanwhile" : "release is under way") +
+                   ", at bytecode " + std::to_string(step));
+      LocalFrame frame(env_);
+      if (!first) newManager();
+      first = false;
+      setListener("count");
+      jobject thread = call("serialThread", "()Ljava/lang/Thread;").l;
+      ASSERT_NE(nullptr, thread);
+      bool wasHeld = false;
+      if (meanwhile) {
+        breakpoints::Hold hold(env_, enterListener, step, thread);
+        ASSERT_EQ(0, deliver(1));
+        const auto wait = hold.awaitHeld([&] { return !log().empty(); }, kTimeout);
+        ASSERT_NE(breakpoints::Hold::Wait::kTimedOut, wait);
+        wasHeld = wait == breakpoints::Hold::Wait::kHeld;
+        if (wasHeld) {
+          call("startRelease", "()V");
+          ASSERT_TRUE(eventually([&] { return is("releaseWaits") || is("releaseEnded"); }));
+        }
+      } else {
+        call("hold", "()V");
+        ASSERT_EQ(0, deliver(1));
+        zsim_block(ZSIM_OP_DEINIT);
+        call("startRelease", "()V");
+        ASSERT_TRUE(eventually([] { return zsim_blocked_calls(ZSIM_OP_DEINIT) == 1; }));
+        breakpoints::Hold hold(env_, enterListener, step, thread);
+        ASSERT_EQ(1, call("letGo", "()I").i);
+        const auto wait = hold.awaitHeld([&] { return is("isIdle"); }, kTimeout);
+        ASSERT_NE(breakpoints::Hold::Wait::kTimedOut, wait);
+        wasHeld = wait == breakpoints::Hold::Wait::kHeld;
+      }  // lets the task go
+      if (wasHeld) held.insert(step);
+
+      if (meanwhile && !wasHeld) {
+        // Not on the way of a task that meets no release: the listener ran, as ever.
+        EXPECT_EQ(std::vector<std::string>{"listener returned"}, log());
+        call("startRelease", "()V");
+      }
+      zsim_unblock(ZSIM_OP_DEINIT);
+      EXPECT_TRUE(is("awaitRelease"));
+      EXPECT_EQ(0, call("letGoAndAwaitIdle", "()I").i);
+      if (meanwhile && !wasHeld) {
+        EXPECT_EQ(ranFirst, log());
+      } else if (meanwhile) {
+        const std::vector<std::string> seen = log();
+        EXPECT_TRUE(seen == dropped || seen == ranFirst)
+            << "listener calls after release had returned: " << ::testing::PrintToString(seen);
+      } else {
+        EXPECT_EQ(dropped, log()) << "a listener call that began while release was under way";
+      }
+      manager_ = nullptr;
+      probe_ = nullptr;
+      zsim_reset();
+    }
+  }
+  for (const jlocation step : steps) EXPECT_EQ(1u, held.count(step)) << "bytecode " << step;
+}
+
+constexpr const char* kSerial[] = {"serial"};
+INSTANTIATE_TEST_SUITE_P(OnASerialExecutor, HeldListenerTask, ::testing::ValuesIn(kSerial), nameOf);
 
 }  // namespace

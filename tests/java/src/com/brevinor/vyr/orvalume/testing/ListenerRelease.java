@@ -9,6 +9,8 @@ import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.Executor;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
+import java.util.concurrent.LinkedBlockingQueue;
+import java.util.concurrent.ThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
 
 /**
@@ -33,6 +35,8 @@ public final class ListenerRelease implements TouchManager.GestureListener {
     private final CountDownLatch mProceed = new CountDownLatch(1);
     private final CountDownLatch mDone = new CountDownLatch(1);
     private volatile Thread mOtherRelease;
+    private volatile Thread mSerialThread;
+    private volatile boolean mIdle;
     private volatile String mOwnOutcome;
     private int mCalls; // guarded by mLog
 
@@ -59,7 +63,11 @@ public final class ListenerRelease implements TouchManager.GestureListener {
                 manager.setGestureListener(holding(mThreads), this);
                 break;
             case "serial":
-                mThreads = Executors.newSingleThreadExecutor();
+                mThreads = new ThreadPoolExecutor(1, 1, 0, TimeUnit.MILLISECONDS,
+                        new LinkedBlockingQueue<>(), task -> {
+                            mSerialThread = new Thread(task);
+                            return mSerialThread;
+                        });
                 manager.setGestureListener(holding(mThreads), this);
                 break;
             default:
@@ -88,24 +96,51 @@ public final class ListenerRelease implements TouchManager.GestureListener {
     }
 
     /**
-     * Hands the gestures held to the executor's threads and waits until those threads have
-     * run every task and ended.
+     * Hands the gestures held to the executor's threads, followed by a task that marks the
+     * executor idle (see {@link #isIdle()}), and holds no more.
      *
-     * @return the number of gestures that were held, or -1 if the threads did not end
+     * @return the number of gestures that were held
      */
-    public int letGoAndAwaitIdle() throws InterruptedException {
+    public int letGo() {
         final List<Runnable> held;
         synchronized (mHeld) {
             mHolding = false;
             held = new ArrayList<>(mHeld);
             mHeld.clear();
         }
-        if (mThreads == null) {
-            return held.size();
+        if (mThreads != null) {
+            held.forEach(mThreads::execute);
+            mThreads.execute(() -> mIdle = true);
         }
-        held.forEach(mThreads::execute);
+        return held.size();
+    }
+
+    /** Whether the serial executor has run every task handed to it before the last letGo. */
+    public boolean isIdle() {
+        return mIdle;
+    }
+
+    /**
+     * Lets the held gestures go and waits until the executor's threads have run every task
+     * and ended.
+     *
+     * @return the number of gestures that were held, or -1 if the threads did not end
+     */
+    public int letGoAndAwaitIdle() throws InterruptedException {
+        final int held = letGo();
+        if (mThreads == null) {
+            return held;
+        }
         mThreads.shutdown();
-        return mThreads.awaitTermination(TIMEOUT_MILLIS, TimeUnit.MILLISECONDS) ? held.size() : -1;
+        return mThreads.awaitTermination(TIMEOUT_MILLIS, TimeUnit.MILLISECONDS) ? held : -1;
+    }
+
+    /** The serial executor's one thread, started now if it was not; null for other kinds. */
+    public Thread serialThread() {
+        if (mThreads instanceof ThreadPoolExecutor) {
+            ((ThreadPoolExecutor) mThreads).prestartCoreThread();
+        }
+        return mSerialThread;
     }
 
     @Override
