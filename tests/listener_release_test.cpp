@@ -252,6 +252,43 @@ TEST_P(QueuedGestures, WaitingInTheExecutorWhenReleaseReturnsAreDropped) {
   EXPECT_EQ(0, call("calls", "()I").i) << "listener calls after release had returned";
 }
 
+// The same when the listener is cleared or replaced instead: the gestures that wait in the
+// old listener's executor never reach it, and the new listener gets the gestures after.
+TEST_P(QueuedGestures, WaitingInTheExecutorWhenTheListenerIsClearedOrReplacedAreDropped) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "cleared");
+    LocalFrame frame(env_);
+    if (replaced) newManager();
+    setListener("count");
+    jobject old = probe_;
+    call("hold", "()V");
+    ASSERT_EQ(0, deliver(3));
+    if (replaced) {
+      setListener("count");
+    } else {
+      env_->CallVoidMethod(manager_,
+                           env_->GetMethodID(managerClass_, "setGestureListener",
+                                             "(Lcom/brevinor/vyr/orvalume/TouchManager$"
+                                             "GestureListener;)V"),
+                           nullptr);
+      ASSERT_EQ("", takeException(env_));
+    }
+    ASSERT_EQ(0, deliver(1));
+    jobject current = probe_;
+    probe_ = old;
+    EXPECT_EQ(3, call("letGoAndAwaitIdle", "()I").i);
+    EXPECT_EQ(0, call("calls", "()I").i) << "calls of a listener no longer set";
+    if (replaced) {
+      probe_ = current;
+      EXPECT_EQ(0, call("letGoAndAwaitIdle", "()I").i);
+      EXPECT_EQ(1, call("calls", "()I").i) << "the new listener missed the gesture after";
+    }
+    release();
+    manager_ = nullptr;  // both in this iteration's frame, or released
+    probe_ = nullptr;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachExecutorWithThreads, QueuedGestures,
                          ::testing::ValuesIn(kExecutorsWithThreads), nameOf);
 
