@@ -79,8 +79,8 @@ extern "C" int zsim_deliver(const zsim_delivery* delivery) {
         found = candidate;  // without a client named: the latest
       }
     }
-    if (found == nullptr || found->stopped) return -1;
-    // Not stopped: its owner has not called deinit yet, so it still holds its reference.
+    if (found == nullptr || !found->initialized || found->stopped) return -1;
+    // Between init and deinit: its owner holds its reference.
     client = found;
     ++client->deliveriesInFlight;
   }

@@ -23,7 +23,10 @@ class SimClient : public orvaLume::TouchManagerClient {
 
   const orvaLume::GestureCallbackFn callback;
   void* const cookie;
-  // Guarded by Sim::mutex.
+  // Guarded by Sim::mutex. A client is delivered to from its init until its deinit: from
+  // init on, its owner holds a strong reference, which a delivery may then share (a strong
+  // reference taken before the owner's first one would destroy the client when dropped).
+  bool initialized = false;
   bool stopped = false;
   int deliveriesInFlight = 0;
   // Set once, by init, when the client replays a script; read without the lock, so that

@@ -27,20 +27,21 @@ struct Claim {
   void* cookie = nullptr;
 };
 
-// The client that the next copy goes to, claimed; none if there is no such client or it
-// has been stopped.
+// The client that the next copy goes to, claimed; none if there is no such client, or it
+// has not been initialised or has been stopped.
 Claim claim(const zsim_stream_config& config) {
   std::lock_guard<std::mutex> lock(sim().mutex);
   SimClient* chosen = nullptr;
   for (SimClient* candidate : sim().live) {
     if (config.client == nullptr) {
-      if (!candidate->stopped) chosen = candidate;  // the last one that is not stopped
+      // The last one between its init and its deinit.
+      if (candidate->initialized && !candidate->stopped) chosen = candidate;
     } else if (static_cast<const orvaLume::TouchManagerClient*>(candidate) == config.client) {
-      chosen = candidate->stopped ? nullptr : candidate;
+      chosen = candidate->initialized && !candidate->stopped ? candidate : nullptr;
     }
   }
   if (chosen == nullptr) return {};
-  // Not stopped: its owner has not called deinit yet, so it still holds its reference.
+  // Between init and deinit: its owner holds its reference.
   ++chosen->deliveriesInFlight;
   return {android::sp<SimClient>(chosen), chosen->callback, chosen->cookie};
 }
