@@ -24,6 +24,9 @@ constexpr char kTag[] = "TouchManager-JNI";  // the bridge's, so that liblog tre
 constexpr char kEmptyListener[] = "com/brevinor/vyr/orvalume/bench/EmptyListener";
 constexpr char kCountingListener[] = "com/brevinor/vyr/orvalume/bench/CountingListener";
 constexpr char kSetListener[] = "(Lcom/brevinor/vyr/orvalume/TouchManager$GestureListener;)V";
+constexpr char kDirectExecutor[] = "com/brevinor/vyr/orvalume/bench/DirectExecutor";
+constexpr char kSetListenerOnExecutor[] =
+    "(Ljava/util/concurrent/Executor;Lcom/brevinor/vyr/orvalume/TouchManager$GestureListener;)V";
 
 // Every log line of the process ends here, counted and dropped: the bridge and the floor
 // pay the same for each line, and neither pays for output.
@@ -96,6 +99,8 @@ struct Fixture {
   JNIEnv* env = nullptr;
   jobject manager = nullptr;
   void* cookie = nullptr;
+  jobject directManager = nullptr;  // its listener set with a direct executor
+  void* directCookie = nullptr;
   FloorIds ids{};
   paired::Tally tally;  // deliveries through the bridge and its allocations during them
 };
@@ -107,11 +112,12 @@ double timed(int64_t count, Body body) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-paired::Batch bridgeBatch(Fixture* fixture, const GestureData* record) {
-  return [fixture, record](int64_t count) {
+paired::Batch bridgeBatch(Fixture* fixture, const GestureData* record, bool direct = false) {
+  return [fixture, record, direct](int64_t count) {
+    void* cookie = direct ? fixture->directCookie : fixture->cookie;
     const uint64_t before = heap_count::watchedAllocations();
-    const double seconds = timed(
-        count, [&] { orvaLume::JNITouchManagerContext::gestureCallback(record, fixture->cookie); });
+    const double seconds =
+        timed(count, [&] { orvaLume::JNITouchManagerContext::gestureCallback(record, cookie); });
     fixture->tally.allocations += heap_count::watchedAllocations() - before;
     fixture->tally.operations += static_cast<uint64_t>(count);
     return seconds;
@@ -137,15 +143,46 @@ paired::Batch framedFloorBatch(Fixture* fixture, const GestureData* record) {
   };
 }
 
-bool setListener(JNIEnv* env, jobject manager, const char* listenerClass) {
+// Sets listener on manager, through a new DirectExecutor when direct.
+bool setListenerObject(JNIEnv* env, jobject manager, jobject listener, bool direct) {
+  jobject executor = direct ? bench::newObject(env, kDirectExecutor) : nullptr;
+  if (direct && executor == nullptr) return false;
+  jclass managerClass = env->GetObjectClass(manager);
+  if (direct) {
+    env->CallVoidMethod(
+        manager, env->GetMethodID(managerClass, "setGestureListener", kSetListenerOnExecutor),
+        executor, listener);
+    env->DeleteGlobalRef(executor);
+  } else {
+    env->CallVoidMethod(manager, env->GetMethodID(managerClass, "setGestureListener", kSetListener),
+                        listener);
+  }
+  env->DeleteLocalRef(managerClass);
+  return !bench::failed(env, "setGestureListener");
+}
+
+// Sets a new listener of the class on manager, through a new DirectExecutor when direct.
+bool setListener(JNIEnv* env, jobject manager, const char* listenerClass, bool direct = false) {
   jobject listener = bench::newObject(env, listenerClass);
   if (listener == nullptr) return false;
-  jclass managerClass = env->GetObjectClass(manager);
-  env->CallVoidMethod(manager, env->GetMethodID(managerClass, "setGestureListener", kSetListener),
-                      listener);
-  env->DeleteLocalRef(managerClass);
+  const bool set = setListenerObject(env, manager, listener, direct);
   env->DeleteGlobalRef(listener);
-  return !bench::failed(env, "setGestureListener");
+  return set;
+}
+
+// A delivery through the bridge to a listener on a direct executor reaches it.
+bool deliversThroughADirectExecutor(Fixture& fixture, const GestureData* record) {
+  JNIEnv* env = fixture.env;
+  jobject counter = bench::newObject(env, kCountingListener);
+  if (counter == nullptr || !setListenerObject(env, fixture.directManager, counter, true)) {
+    return false;
+  }
+  orvaLume::JNITouchManagerContext::gestureCallback(record, fixture.directCookie);
+  jclass counterClass = env->GetObjectClass(counter);
+  const jint events = env->CallIntMethod(counter, env->GetMethodID(counterClass, "count", "()I"));
+  env->DeleteLocalRef(counterClass);
+  env->DeleteGlobalRef(counter);
+  return !bench::failed(env, "counting listener") && events == 1;
 }
 
 // One delivery of each record both ways must reach a Java listener and log two lines, or
@@ -208,6 +245,15 @@ void add(JNIEnv* env, paired::Report& report) {
     return report.fail("a delivery did not reach Java as it should");
   }
   if (!setListener(env, fixture.manager, kEmptyListener)) return report.fail("EmptyListener");
+  fixture.directManager = bench::newObject(env, bench::kManagerClass);
+  if (fixture.directManager == nullptr) return report.fail("no TouchManager for the executor");
+  fixture.directCookie = bench::contextOf(env, fixture.directManager);
+  if (!deliversThroughADirectExecutor(fixture, noTracks.get())) {
+    return report.fail("a delivery through a direct executor did not reach Java");
+  }
+  if (!setListener(env, fixture.directManager, kEmptyListener, true)) {
+    return report.fail("EmptyListener on a direct executor");
+  }
 
   const paired::Pick bridgeOverFloor = [](const std::vector<double>& round) {
     return paired::Pair{round[0], round[1]};
@@ -234,6 +280,23 @@ void add(JNIEnv* env, paired::Report& report) {
                  return paired::Pair{round[0], round[2]};
                });
   }
+
+  // The listener's path through an executor (a direct one, so that no hand-over between
+  // threads is timed): the task, its call of execute and the checks when it starts.
+  const auto& direct = report.add("delivery/direct_executor",
+                                  {{"bridge", bridgeBatch(&fixture, noTracks.get())},
+                                   {"direct", bridgeBatch(&fixture, noTracks.get(), true)},
+                                   {"floor", floorBatch(&fixture, noTracks.get())}});
+  report.row(
+      "delivery, 0 tracks, through a direct executor, over the same without one", direct,
+      [](const std::vector<double>& round) {
+        return paired::Pair{round[1], round[0]};
+      },
+      1.10);
+  report.row("delivery, 0 tracks, through a direct executor, over the floor", direct,
+             [](const std::vector<double>& round) {
+               return paired::Pair{round[1], round[2]};
+             });
 
   // Two tracks of 0, 150 and 300 points: the track count stays, so the differences are
   // the points' own cost.

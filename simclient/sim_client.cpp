@@ -120,6 +120,10 @@ TouchManagerClient::TouchManagerClient() = default;
 TouchManagerClient::~TouchManagerClient() = default;
 
 int32_t TouchManagerClient::init() {
+  {
+    std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+    zuntsim::self(this)->initialized = true;
+  }
   const int32_t status = record({ZSIM_OP_INIT, this, nullptr, 0, 0, 0, 0, 0, false});
   if (status != 0) return status;
   return zuntsim::startReplay(zuntsim::self(this));

@@ -18,7 +18,7 @@ void deliverOnThisThread(const zsim_delivery& delivery, SimClient* client, JavaV
     JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("zuntsim-gestures"), nullptr};
     vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &args);
   }
-  tDeliveringClient = client;
+  const DeliveringOn delivering(client);
   if (delivery.before_first != nullptr) delivery.before_first(delivery.hook_arg);
   void* cookie = delivery.override_cookie ? delivery.cookie : client->cookie;
   for (size_t i = 0; i < delivery.record_count; ++i) {
@@ -32,13 +32,18 @@ void deliverOnThisThread(const zsim_delivery& delivery, SimClient* client, JavaV
         cookie);
   }
   if (delivery.after_last != nullptr) delivery.after_last(delivery.hook_arg);
-  tDeliveringClient = nullptr;
   if (env != nullptr) vm->DetachCurrentThread();
 }
 
 }  // namespace
 
 const SimClient* deliveringClient() { return tDeliveringClient; }
+
+DeliveringOn::DeliveringOn(const SimClient* client) : outer_(tDeliveringClient) {
+  tDeliveringClient = client;
+}
+
+DeliveringOn::~DeliveringOn() { tDeliveringClient = outer_; }
 
 JavaVM* processVm() {
   using GetCreatedVmsFn = jint (*)(JavaVM**, jsize, jsize*);
@@ -62,25 +67,31 @@ extern "C" int zsim_deliver(const zsim_delivery* delivery) {
     if (vm == nullptr) return -1;
   }
 
-  zuntsim::SimClient* client = nullptr;
+  // A callback may release the client's owner, which then drops its reference: this one
+  // keeps the client alive until the delivery has done with it.
+  android::sp<zuntsim::SimClient> client;
   {
     std::lock_guard<std::mutex> lock(sim().mutex);
+    zuntsim::SimClient* found = nullptr;
     for (zuntsim::SimClient* candidate : sim().live) {
       if (delivery->client == nullptr ||
           static_cast<const orvaLume::TouchManagerClient*>(candidate) == delivery->client) {
-        client = candidate;  // without a client named: the latest
+        found = candidate;  // without a client named: the latest
       }
     }
-    if (client == nullptr || client->stopped) return -1;
+    if (found == nullptr || !found->initialized || found->stopped) return -1;
+    // Between init and deinit: its owner holds its reference.
+    client = found;
     ++client->deliveriesInFlight;
   }
 
-  std::thread([&] { zuntsim::deliverOnThisThread(*delivery, client, vm); }).join();
+  std::thread([&] { zuntsim::deliverOnThisThread(*delivery, client.get(), vm); }).join();
 
   {
     std::lock_guard<std::mutex> lock(sim().mutex);
     --client->deliveriesInFlight;
   }
   sim().deliveryDone.notify_all();
+  client.clear();  // may destroy the client, whose destructor takes the lock
   return 0;
 }

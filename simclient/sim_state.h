@@ -23,7 +23,10 @@ class SimClient : public orvaLume::TouchManagerClient {
 
   const orvaLume::GestureCallbackFn callback;
   void* const cookie;
-  // Guarded by Sim::mutex.
+  // Guarded by Sim::mutex. A client is delivered to from its init until its deinit: from
+  // init on, its owner holds a strong reference, which a delivery may then share (a strong
+  // reference taken before the owner's first one would destroy the client when dropped).
+  bool initialized = false;
   bool stopped = false;
   int deliveriesInFlight = 0;
   // Set once, by init, when the client replays a script; read without the lock, so that
@@ -59,5 +62,18 @@ JavaVM* processVm();
 
 // The client on whose callback the current thread is delivering, if any.
 const SimClient* deliveringClient();
+
+// Marks the current thread as delivering on client's callback while it lives, so that a
+// deinit that the callback calls does not wait for the delivery that called it.
+class DeliveringOn {
+ public:
+  explicit DeliveringOn(const SimClient* client);
+  ~DeliveringOn();
+  DeliveringOn(const DeliveringOn&) = delete;
+  DeliveringOn& operator=(const DeliveringOn&) = delete;
+
+ private:
+  const SimClient* outer_;
+};
 
 }  // namespace zuntsim

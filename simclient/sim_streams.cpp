@@ -18,37 +18,43 @@ struct zsim_stream {
 namespace zuntsim {
 namespace {
 
-// A client claimed for one copy: its deinit waits until the copy is delivered.
+// A client claimed for one copy: its deinit waits until the copy is delivered, unless the
+// copy's callback calls it; the reference keeps the client alive through a callback that
+// releases its owner.
 struct Claim {
-  SimClient* client = nullptr;
+  android::sp<SimClient> client;
   orvaLume::GestureCallbackFn callback = nullptr;
   void* cookie = nullptr;
 };
 
-// The client that the next copy goes to, claimed; none if there is no such client or it
-// has been stopped.
+// The client that the next copy goes to, claimed; none if there is no such client, or it
+// has not been initialised or has been stopped.
 Claim claim(const zsim_stream_config& config) {
   std::lock_guard<std::mutex> lock(sim().mutex);
   SimClient* chosen = nullptr;
   for (SimClient* candidate : sim().live) {
     if (config.client == nullptr) {
-      if (!candidate->stopped) chosen = candidate;  // the last one that is not stopped
+      // The last one between its init and its deinit.
+      if (candidate->initialized && !candidate->stopped) chosen = candidate;
     } else if (static_cast<const orvaLume::TouchManagerClient*>(candidate) == config.client) {
-      chosen = candidate->stopped ? nullptr : candidate;
+      chosen = candidate->initialized && !candidate->stopped ? candidate : nullptr;
     }
   }
   if (chosen == nullptr) return {};
+  // Between init and deinit: its owner holds its reference.
   ++chosen->deliveriesInFlight;
-  return {chosen, chosen->callback, chosen->cookie};
+  return {android::sp<SimClient>(chosen), chosen->callback, chosen->cookie};
 }
 
-// After this, the client may be destroyed at any moment.
-void unclaim(SimClient* client) {
+// Drops the claim; the client may be destroyed here, outside the lock, which its destructor
+// takes.
+void unclaim(Claim& claimed) {
   {
     std::lock_guard<std::mutex> lock(sim().mutex);
-    --client->deliveriesInFlight;
+    --claimed.client->deliveriesInFlight;
   }
   sim().deliveryDone.notify_all();
+  claimed.client.clear();
 }
 
 void run(zsim_stream* stream, JavaVM* vm) {
@@ -59,7 +65,7 @@ void run(zsim_stream* stream, JavaVM* vm) {
   const bool toLatest = config.client == nullptr;
   uint64_t sequence = 0;
   while (!stream->stopRequested.load() && (toLatest || sequence < config.count)) {
-    const Claim claimed = claim(config);
+    Claim claimed = claim(config);
     if (claimed.client == nullptr) {
       if (!toLatest) break;  // the named client was stopped or is gone
       // Between one client's deinit and the next client's creation: short, in a churn run.
@@ -68,8 +74,11 @@ void run(zsim_stream* stream, JavaVM* vm) {
     }
     stream->record.gestureId = config.id;
     stream->record.auxValue = static_cast<int32_t>(sequence & 0x7fffffff);
-    claimed.callback(&stream->record, claimed.cookie);
-    unclaim(claimed.client);
+    {
+      const DeliveringOn delivering(claimed.client.get());
+      claimed.callback(&stream->record, claimed.cookie);
+    }
+    unclaim(claimed);
     ++sequence;
     // Clients come and go here at the pace of the threads that set them up and release
     // them, which a stream that never pauses can starve on a machine of few cores.

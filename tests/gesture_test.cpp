@@ -711,6 +711,36 @@ TEST_F(GestureTest, ManyDeliveriesLeaveNoLocalReference) {
   EXPECT_EQ(probe.localsBefore, probe.localsAfter);
 }
 
+// What a log line or an assertion message shows of an event: its id, its value and each
+// track's points, as pairs of the two series.
+TEST_F(GestureTest, EventTextShowsTheIdTheValueAndEveryPointOfEachTrack) {
+  struct Case {
+    int32_t trackCount, length0, length1;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "GestureEvent{id 7, aux -9, 0 tracks}"},
+      {1, 2, 0, "GestureEvent{id 7, aux -9, 1 track: [(1,-1) (2,-2)]}"},
+      {2, 1, 0, "GestureEvent{id 7, aux -9, 2 tracks: [(1,-1)], []}"},
+      {2, 2, 3,
+       "GestureEvent{id 7, aux -9, 2 tracks: [(1,-1) (2,-2)], [(101,-101) (102,-102) "
+       "(103,-103)]}"},
+  };
+  jobject events = newListener(manager_, "com/brevinor/vyr/orvalume/testing/EventTexts");
+  for (const Case& c : cases) {
+    GuardedRecord record;
+    ASSERT_EQ(0, deliver({record.write(7, -9, c.trackCount, c.length0, c.length1)}));
+  }
+  LocalFrame frame(env_);
+  auto texts = static_cast<jobjectArray>(env_->CallObjectMethod(
+      events,
+      method("com/brevinor/vyr/orvalume/testing/EventTexts", "texts", "()[Ljava/lang/String;")));
+  ASSERT_EQ("", takeException(env_));
+  std::vector<std::string> expected;
+  for (const Case& c : cases) expected.push_back(c.text);
+  EXPECT_EQ(expected, testing_vm::stringsOf(env_, texts));
+}
+
 // An event constructor that throws leaves the VM holding the half-made event in a local
 // reference of the delivering thread, which never returns to Java to free it. The Java side
 // is a variant whose constructor always throws, loaded with a copy of the bridge of its own.

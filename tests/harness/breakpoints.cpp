@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "test_vm.h"
 
@@ -30,6 +31,20 @@ HoldState& holdState() {
   return state;
 }
 
+// The one Watch of the process; its action runs under mutex, one thread at a time.
+struct WatchState {
+  std::mutex mutex;
+  bool armed = false;
+  jmethodID method = nullptr;
+  jlocation location = 0;
+  std::function<void(JNIEnv*)> action;
+};
+
+WatchState& watchState() {
+  static WatchState state;
+  return state;
+}
+
 void check(jvmtiError error, const char* what) {
   if (error != JVMTI_ERROR_NONE) {
     fprintf(stderr, "JVMTI %s failed: error %d\n", what, static_cast<int>(error));
@@ -41,6 +56,11 @@ void check(jvmtiError error, const char* what) {
 // (collections, other threads) while it waits here.
 void JNICALL onBreakpoint(jvmtiEnv*, JNIEnv* jni, jthread thread, jmethodID method,
                           jlocation location) {
+  {
+    WatchState& watch = watchState();
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    if (watch.armed && method == watch.method && location == watch.location) watch.action(jni);
+  }
   HoldState& state = holdState();
   std::unique_lock<std::mutex> lock(state.mutex);
   if (!state.armed || state.letGo || method != state.method || location != state.location ||
@@ -202,6 +222,31 @@ void Hold::letGo() {
     state.letGo = true;
   }
   state.changed.notify_all();
+}
+
+Watch::Watch(jmethodID method, jlocation location, std::function<void(JNIEnv*)> action)
+    : method_(method), location_(location) {
+  WatchState& state = watchState();
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.armed) {
+      fprintf(stderr, "a breakpoint Watch is already armed\n");
+      abort();
+    }
+    state.armed = true;
+    state.method = method;
+    state.location = location;
+    state.action = std::move(action);
+  }
+  check(jvmti()->SetBreakpoint(method, location), "SetBreakpoint");
+}
+
+Watch::~Watch() {
+  check(jvmti()->ClearBreakpoint(method_, location_), "ClearBreakpoint");
+  WatchState& state = watchState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.armed = false;
+  state.action = nullptr;
 }
 
 }  // namespace breakpoints

@@ -38,4 +38,19 @@ class Hold {
   jlocation location_;
 };
 
+// A breakpoint at one instruction that runs an action on each thread that reaches it, on
+// that thread, before the instruction; the thread then goes on. One at a time in a process,
+// besides a Hold. Destroying it clears the breakpoint.
+class Watch {
+ public:
+  Watch(jmethodID method, jlocation location, std::function<void(JNIEnv*)> action);
+  ~Watch();
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+
+ private:
+  jmethodID method_;
+  jlocation location_;
+};
+
 }  // namespace breakpoints

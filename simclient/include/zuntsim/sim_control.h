@@ -89,7 +89,9 @@ typedef struct {
 } zsim_delivery;
 
 /* Delivers the records from a new thread and waits for it. 0 on success; -1 when there is
- * no such client, it has been stopped with deinit, or no VM could be attached to. */
+ * no such client, its init has not come yet, it has been stopped with deinit, or no VM could
+ * be attached to. The client lives until the delivery ends, even when a callback has it
+ * released. */
 ZUNTSIM_API int zsim_deliver(const zsim_delivery* delivery);
 
 /* ---- Replay of a gesture script (format: docs/gesture-script-format.md) --------------------
@@ -236,11 +238,13 @@ ZUNTSIM_API size_t zsim_blocked_calls(zsim_op op);
  * copies of one record: each copy's gestureId is the stream's id and its auxValue the copy's
  * sequence number (0, 1, ...), so that a receiver can tell lost, repeated and reordered
  * gestures apart. Like every delivery, it makes no callback once the client's deinit has
- * returned; a callback must not deinit the client it is called for. */
+ * returned. A callback may deinit the client it is called for (its owner may release it):
+ * the stream's next copy then finds the client stopped. */
 typedef struct {
   /* The client to deliver to, until count copies are delivered or it is stopped with
-   * deinit. Null: at each copy, the most recently created client that is not stopped, idle
-   * while there is none, until the stream is stopped. */
+   * deinit (or, named before its init, at once). Null: at each copy, the most recently
+   * created client between its init and its deinit, idle while there is none, until the
+   * stream is stopped. */
   const void* client;
   const void* record; /* copied at the start; gestureId and auxValue are replaced */
   int32_t id;

@@ -5,11 +5,13 @@ import java.util.concurrent.locks.LockSupport;
 import java.util.concurrent.locks.ReentrantLock;
 
 /**
- * Keeps a release from destroying the native context under a native call, cheaply enough
- * beside the call and without a word that every calling thread writes.
+ * Keeps a release from destroying the native context under a native call, and from returning
+ * while a listener call runs or before one can no longer start, cheaply enough beside the
+ * call and without a word that every calling thread writes.
  *
- * <p>A call brackets its native with {@link #enter()} and {@link #exit(int)}; the release
- * runs its native through {@link #release(Runnable, boolean)}.
+ * <p>A call brackets its native with {@link #enter()} and {@link #exit(int)}, a listener call
+ * its listener with {@link #enterListener()} and {@link #exitListener(int)}; the release runs
+ * its native through {@link #release(Runnable, boolean)}.
  *
  * <p>enter adds one to its thread's counter, reads mReleasing and, while that is false,
  * returns so that the native runs; exit takes the one off again. release sets mReleasing,
@@ -32,6 +34,16 @@ import java.util.concurrent.locks.ReentrantLock;
  * (so that the native's zeroed handle happens-before the read), enter returns
  * {@link #NOT_COUNTED} and the call goes on to its native, which finds no context and throws
  * as any call after release does. mReleaseLock keeps two releases apart.
+ *
+ * <p>Listener calls count on a second counter per thread, the long after the first, by the
+ * same steps and so by the same argument: a listener call either sees mReleasing and is
+ * dropped, or its increment comes before that write, and release, which reads those counters
+ * after its native has returned, waits until the whole listener call is over. The native
+ * waits inside the client for the calls on the client's thread (without an executor, or
+ * through a direct one); the wait after it is for those on an executor's threads. A release
+ * from inside one of the manager's own listener calls leaves out that call's one on its
+ * thread's counter: it reads one there, not zero. While another thread holds mReleaseLock,
+ * such a release returns at once instead, since the holder waits for that very listener call.
  */
 final class CallGuard {
     /** What {@link #enter()} returns after release: the call holds no counter. */
@@ -42,6 +54,8 @@ final class CallGuard {
     // array's header, which every call reads for its bounds check, and whatever follows the
     // array keep to lines of their own.
     private static final int COUNTER_SPACING = 16;
+    // A thread's listener calls count in the long after its calls' counter, on the same line.
+    private static final int LISTENER_OFFSET = 1;
     private static final int SPINS_BEFORE_PARKING = 1000;
     private static final long PARK_NANOS = 100_000;
 
@@ -59,8 +73,7 @@ final class CallGuard {
      * @throws TouchException if a release is under way
      */
     int enter() {
-        final int counter =
-                (int) ((Thread.currentThread().getId() & (COUNTERS - 1)) + 1) * COUNTER_SPACING;
+        final int counter = counterOfThisThread();
         mCallsInFlight.getAndIncrement(counter);
         if (!mReleasing) {
             return counter;
@@ -84,15 +97,43 @@ final class CallGuard {
     }
 
     /**
-     * Turns calls away from now on, waits until the calls under way have left, then runs
-     * release, one release at a time.
+     * Admits a listener call, unless release has begun.
+     *
+     * @return the index of the counter that the call took, for {@link #exitListener(int)},
+     *     or {@link #NOT_COUNTED} once release has begun: the call must not start
+     */
+    int enterListener() {
+        final int counter = counterOfThisThread() + LISTENER_OFFSET;
+        mCallsInFlight.getAndIncrement(counter);
+        if (!mReleasing) {
+            return counter;
+        }
+        mCallsInFlight.getAndDecrement(counter);
+        return NOT_COUNTED;
+    }
+
+    /**
+     * Ends a listener call that {@link #enterListener()} admitted, after the listener has
+     * returned or thrown.
+     *
+     * @param counter what enterListener returned
+     */
+    void exitListener(int counter) {
+        mCallsInFlight.getAndDecrement(counter);
+    }
+
+    /**
+     * Turns calls and listener calls away from now on, waits until the calls under way have
+     * left, runs release, then waits until the listener calls under way have returned; one
+     * release at a time.
      *
      * @param release the native release
-     * @param waitForAnother whether to wait while another thread releases; false returns
-     *     at once in that case
+     * @param insideOwnListener whether the caller is inside one of this manager's listener
+     *     calls: that call is not waited for, and while another thread releases, this
+     *     release returns at once
      */
-    void release(Runnable release, boolean waitForAnother) {
-        if (waitForAnother) {
+    void release(Runnable release, boolean insideOwnListener) {
+        if (!insideOwnListener) {
             mReleaseLock.lock();
         } else if (!mReleaseLock.tryLock()) {
             return;
@@ -101,18 +142,37 @@ final class CallGuard {
             mReleasing = true;
             awaitCallsInFlight();
             release.run();
+            awaitListenerCalls(insideOwnListener);
             mReleased = true;
         } finally {
             mReleaseLock.unlock();
         }
     }
 
-    // Under mReleaseLock, after mReleasing was set. A call may wait inside the client for
-    // long: after a short spin, the wait parks.
+    // The first counter of this thread's pair.
+    private static int counterOfThisThread() {
+        return (int) ((Thread.currentThread().getId() & (COUNTERS - 1)) + 1) * COUNTER_SPACING;
+    }
+
+    // Under mReleaseLock, after mReleasing was set.
     private void awaitCallsInFlight() {
-        for (int counter = COUNTER_SPACING; counter <= COUNTERS * COUNTER_SPACING;
+        awaitCounters(0, NOT_COUNTED);
+    }
+
+    // Under mReleaseLock, after the native release has returned.
+    private void awaitListenerCalls(boolean insideOwnListener) {
+        awaitCounters(LISTENER_OFFSET,
+                insideOwnListener ? counterOfThisThread() + LISTENER_OFFSET : NOT_COUNTED);
+    }
+
+    // Waits until each counter at offset in its pair reads zero, or one for own, whose one is
+    // the caller's. A call may wait inside the client for long, a listener for as long as it
+    // likes: after a short spin, the wait parks.
+    private void awaitCounters(int offset, int own) {
+        for (int counter = COUNTER_SPACING + offset; counter <= COUNTERS * COUNTER_SPACING + offset;
                 counter += COUNTER_SPACING) {
-            for (int spins = 0; mCallsInFlight.get(counter) != 0; ++spins) {
+            final long left = counter == own ? 1 : 0;
+            for (int spins = 0; mCallsInFlight.get(counter) != left; ++spins) {
                 if (spins < SPINS_BEFORE_PARKING) {
                     Thread.onSpinWait();
                 } else {

@@ -14,7 +14,12 @@ import java.util.concurrent.Executor;
  * <p>Each instance owns a native client from construction until {@link #release()} (or
  * {@link #close()}). Operations may be called from any thread; after release they throw
  * {@link TouchException}. Gestures reach the {@link GestureListener} on a thread of the
- * touch manager's own, or through the {@link Executor} it was set with.
+ * touch manager's own, or through the {@link Executor} it was set with. When release
+ * returns, no listener call of this manager is running and none will start.
+ *
+ * <p>A manager that is never released keeps its client, and the client's thread, until the
+ * process ends: collecting the object does not give them back. Release it when done, for
+ * instance with try-with-resources.
  */
 public class TouchManager implements AutoCloseable {
     static {
@@ -44,12 +49,26 @@ public class TouchManager implements AutoCloseable {
         }
     }
 
-    /** Receives the gestures recognised for one {@link TouchManager}. */
+    /**
+     * Receives the gestures recognised for one {@link TouchManager}.
+     *
+     * <p>Once {@link TouchManager#release()} has returned, no call of the listener runs and
+     * none will start; a gesture still waiting in an executor then never reaches it. A
+     * listener may call its own manager's release: that returns at once when another thread
+     * is releasing the manager (whose release ends when the listener returns), and otherwise
+     * releases it without waiting for the listener call it is made from.
+     */
     public interface GestureListener {
         /**
          * Called once per gesture, in order: on the touch manager's own thread, which
          * waits until it returns before it reports the next one; or, when the listener
          * was set with an executor, by that executor.
+         *
+         * <p>An exception that it throws on the touch manager's own thread is printed to
+         * the standard error stream by the bridge and dropped; the next gesture comes as
+         * usual. On an executor the exception belongs to that executor, as for any task it
+         * runs (a direct executor hands it back to the touch manager's own thread, which
+         * prints and drops it).
          *
          * @param manager the touch manager that recognised the gesture
          * @param event the gesture
@@ -144,6 +163,29 @@ public class TouchManager implements AutoCloseable {
         public int[] getSeriesB(int track) {
             return mSeriesB[track].clone();
         }
+
+        /**
+         * Describes the gesture for a log line or an assertion message, built when called:
+         * {@code GestureEvent{id 3, aux 17, 2 tracks: [(500,900) (487,887)],
+         * [(580,1020) (593,1033)]}}, each track's points as pairs of its two series.
+         *
+         * @return the id, the value and each track's points
+         */
+        @Override
+        public String toString() {
+            final StringBuilder text = new StringBuilder("GestureEvent{id ").append(mGestureId)
+                    .append(", aux ").append(mAuxValue).append(", ").append(mTrackCount)
+                    .append(mTrackCount == 1 ? " track" : " tracks");
+            for (int track = 0; track < mTrackCount; ++track) {
+                text.append(track == 0 ? ": [" : ", [");
+                for (int point = 0; point < mTrackLengths[track]; ++point) {
+                    text.append(point == 0 ? "(" : " (").append(mSeriesA[track][point])
+                            .append(',').append(mSeriesB[track][point]).append(')');
+                }
+                text.append(']');
+            }
+            return text.append('}').toString();
+        }
     }
 
     // Address of the native context; zero when there is none. Written by the native side.
@@ -177,7 +219,12 @@ public class TouchManager implements AutoCloseable {
     /**
      * Sets the listener for this object's gestures, called on the touch manager's own
      * thread. May be called from any thread; a gesture being reported at the time reaches
-     * the old listener or the new one. Replaces any listener set before.
+     * the old listener or the new one. Replaces any listener set before; gestures that an
+     * executor of the listener before holds and has not started are dropped.
+     *
+     * <p>When {@link #release()} returns, no call of the listener runs and none will start.
+     * An exception that the listener throws is printed to the standard error stream by the
+     * bridge and dropped.
      *
      * @param listener the listener, or null to stop the delivery of gestures to Java
      */
@@ -190,7 +237,14 @@ public class TouchManager implements AutoCloseable {
      * manager's own thread hands each gesture to {@link Executor#execute} and goes on at
      * once, so a slow listener does not hold the next gesture back. With a single-thread
      * executor the listener sees the gestures in order. Replaces any listener set before;
-     * {@code setGestureListener(null)} stops the delivery.
+     * {@code setGestureListener(null)} stops the delivery. A gesture that the executor has
+     * not started by the time the listener is replaced or cleared, or release begins, is
+     * dropped: its task returns without calling the listener.
+     *
+     * <p>When {@link #release()} returns, no call of the listener runs and none will start:
+     * release waits for a call under way on the executor's threads, unless it is made from
+     * that very call. An exception that the listener throws belongs to the executor, as for
+     * any task it runs.
      *
      * @param executor runs the listener; its {@code execute} is called on the touch
      *     manager's own thread, once per gesture, and what it throws is reported like an
@@ -283,16 +337,21 @@ public class TouchManager implements AutoCloseable {
     }
 
     /**
-     * Stops the client and frees the native resources. Gestures stop before it returns.
-     * Operations under way on other threads finish first; those that begin meanwhile throw
-     * {@link TouchException}. Further calls of release do nothing; other operations then
-     * throw. Called by this object's own listener while another thread releases it, it
-     * returns at once: that release ends when the listener has returned.
+     * Stops the client and frees the native resources. When it returns, no call of this
+     * object's listener is running and none will start, whether or not the listener was
+     * set with an executor: gestures that an executor holds and has not started are
+     * dropped, and a listener call under way is waited for. Operations under way on other
+     * threads finish first; those that begin meanwhile throw {@link TouchException}.
+     * Further calls of release do nothing; other operations then throw.
+     *
+     * <p>Called by this object's own listener, on any thread, it does not wait for that
+     * listener call; and while another thread releases the object it returns at once: that
+     * release ends when the listener has returned.
      */
     public void release() {
-        // A release begun elsewhere waits inside the client for this very listener to
-        // return: waiting for it here would never end.
-        mGuard.release(this::native_release, sListening.get() != this);
+        // A release begun elsewhere waits for this very listener call to return: waiting
+        // for it here would never end.
+        mGuard.release(this::native_release, sListening.get() == this);
     }
 
     /** Same as {@link #release()}. */
@@ -318,6 +377,26 @@ public class TouchManager implements AutoCloseable {
         }
     }
 
+    // One call of binding's listener, marked as inside it on this thread so that a release
+    // that it calls does not wait for it; none once release has begun, nor, with onlyIfCurrent,
+    // once binding has been replaced.
+    private void callListener(ListenerBinding binding, GestureEvent event, boolean onlyIfCurrent) {
+        final int counter = mGuard.enterListener();
+        if (counter == CallGuard.NOT_COUNTED) {
+            return;
+        }
+        final TouchManager outer = sListening.get();
+        sListening.set(this);
+        try {
+            if (!onlyIfCurrent || mListener == binding) {
+                binding.mListener.onGesture(this, event);
+            }
+        } finally {
+            sListening.set(outer);
+            mGuard.exitListener(counter);
+        }
+    }
+
     private static final class ListenerBinding {
         private final Executor mExecutor; // null: the listener runs on the caller's thread
         private final GestureListener mListener;
@@ -329,15 +408,11 @@ public class TouchManager implements AutoCloseable {
 
         void deliver(TouchManager manager, GestureEvent event) {
             if (mExecutor == null) {
-                final TouchManager outer = sListening.get();
-                sListening.set(manager);
-                try {
-                    mListener.onGesture(manager, event);
-                } finally {
-                    sListening.set(outer);
-                }
+                manager.callListener(this, event, false);
             } else {
-                mExecutor.execute(() -> mListener.onGesture(manager, event));
+                // Checked when the task starts: it may have waited past a release or a
+                // replacement of the listener.
+                mExecutor.execute(() -> manager.callListener(this, event, true));
             }
         }
     }
