@@ -136,7 +136,9 @@ int32_t TouchManagerClient::deinit() {
     // except one that is calling us from its own callback.
     std::unique_lock<std::mutex> lock(zuntsim::sim().mutex);
     client->stopped = true;
-    if (zuntsim::deliveringClient() != client) {
+    if (zuntsim::deliveringClient() == client) {
+      client->stoppedInItsCallback = true;
+    } else {
       zuntsim::sim().deliveryDone.wait(lock, [client] { return client->deliveriesInFlight == 0; });
     }
   }

@@ -45,6 +45,27 @@ DeliveringOn::DeliveringOn(const SimClient* client) : outer_(tDeliveringClient) 
 
 DeliveringOn::~DeliveringOn() { tDeliveringClient = outer_; }
 
+void endDelivery(android::sp<SimClient>& client) {
+  android::sp<SimClient> maybeLast;
+  {
+    std::lock_guard<std::mutex> lock(sim().mutex);
+    --client->deliveriesInFlight;
+    // Until its deinit returns, the owner holds its reference, and a deinit not called from
+    // a callback waits for this delivery under this lock: dropped here, the reference is not
+    // the last, and the drop is ordered before the owner's last one where ThreadSanitizer sees
+    // it (it does not see libutils' atomic counts).
+    if (client->stoppedInItsCallback) {
+      maybeLast = std::move(client);
+    } else {
+      client.clear();
+    }
+  }
+  sim().deliveryDone.notify_all();
+  // Stopped from a callback, the owner may have dropped its reference already: this one may
+  // be the last, and the destructor takes the lock.
+  maybeLast.clear();
+}
+
 JavaVM* processVm() {
   using GetCreatedVmsFn = jint (*)(JavaVM**, jsize, jsize*);
   auto getCreatedVms =
@@ -87,11 +108,6 @@ extern "C" int zsim_deliver(const zsim_delivery* delivery) {
 
   std::thread([&] { zuntsim::deliverOnThisThread(*delivery, client.get(), vm); }).join();
 
-  {
-    std::lock_guard<std::mutex> lock(sim().mutex);
-    --client->deliveriesInFlight;
-  }
-  sim().deliveryDone.notify_all();
-  client.clear();  // may destroy the client, whose destructor takes the lock
+  zuntsim::endDelivery(client);
   return 0;
 }

@@ -28,6 +28,7 @@ class SimClient : public orvaLume::TouchManagerClient {
   // reference taken before the owner's first one would destroy the client when dropped).
   bool initialized = false;
   bool stopped = false;
+  bool stoppedInItsCallback = false;  // deinit came from one of its deliveries' callbacks
   int deliveriesInFlight = 0;
   // Set once, by init, when the client replays a script; read without the lock, so that
   // counting mode stays free of it.
@@ -75,5 +76,9 @@ class DeliveringOn {
  private:
   const SimClient* outer_;
 };
+
+// Ends a delivery that holds client (counted in its deliveriesInFlight): no longer in flight,
+// and the reference dropped. Takes Sim::mutex; may destroy the client.
+void endDelivery(android::sp<SimClient>& client);
 
 }  // namespace zuntsim

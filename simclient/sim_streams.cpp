@@ -46,16 +46,8 @@ Claim claim(const zsim_stream_config& config) {
   return {android::sp<SimClient>(chosen), chosen->callback, chosen->cookie};
 }
 
-// Drops the claim; the client may be destroyed here, outside the lock, which its destructor
-// takes.
-void unclaim(Claim& claimed) {
-  {
-    std::lock_guard<std::mutex> lock(sim().mutex);
-    --claimed.client->deliveriesInFlight;
-  }
-  sim().deliveryDone.notify_all();
-  claimed.client.clear();
-}
+// Drops the claim; the client may be destroyed here.
+void unclaim(Claim& claimed) { endDelivery(claimed.client); }
 
 void run(zsim_stream* stream, JavaVM* vm) {
   JNIEnv* env = nullptr;
