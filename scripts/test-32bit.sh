@@ -32,10 +32,14 @@ for target in "${targets[@]}"; do
              "android-liblog-dev:$arch" "libgtest-dev:$arch" "libbenchmark-dev:$arch")
 done
 
+# The list is read whole before it is searched: grep -q would stop reading at its first
+# match, and under pipefail the writer's SIGPIPE would fail the test now and then.
+foreign=$(dpkg --print-foreign-architectures)
 update=()
 for arch in "${archs[@]}"; do
-  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+  if ! grep -qx "$arch" <<<"$foreign"; then
     dpkg --add-architecture "$arch"
+    foreign+=$'\n'$arch
     update=(--update)  # the new architecture's package lists are not there yet
   fi
 done
