@@ -6,6 +6,9 @@ import java.net.URLClassLoader;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.stream.Stream;
 
 /**
  * Loads a variant of the Java classes in a class loader of its own, together with a fresh
@@ -27,16 +30,35 @@ public final class VariantLoading {
             urls[i] = new File(jars[i]).toURI().toURL();
         }
         ClassLoader loader = new URLClassLoader(urls, ClassLoader.getPlatformClassLoader());
-        Path copy = Files.createTempDirectory("touchmanager-variant").resolve(
-                new File(libraryPath).getName());
-        Files.copy(Path.of(libraryPath), copy, StandardCopyOption.REPLACE_EXISTING);
-        copy.toFile().deleteOnExit();
-        copy.getParent().toFile().deleteOnExit();
-        Class<?> libraryLoader = Class.forName("variant.LibraryLoader", true, loader);
+        Path original = Path.of(libraryPath).toAbsolutePath();
+        Path folder = Files.createTempDirectory("touchmanager-variant");
+        List<Path> made = new ArrayList<>();
         try {
-            libraryLoader.getMethod("load", String.class).invoke(null, copy.toString());
-        } catch (java.lang.reflect.InvocationTargetException e) {
-            throw e.getCause();
+            Path copy = folder.resolve(original.getFileName());
+            made.add(Files.copy(original, copy, StandardCopyOption.REPLACE_EXISTING));
+            // The library finds the libraries it needs beside itself ($ORIGIN), as in the
+            // folder it came from: links to those, which the loader takes for the files
+            // that it may have loaded already.
+            try (Stream<Path> siblings = Files.list(original.getParent())) {
+                for (Path sibling : (Iterable<Path>) siblings::iterator) {
+                    String name = sibling.getFileName().toString();
+                    if (name.endsWith(".so") && !sibling.equals(original)) {
+                        made.add(Files.createSymbolicLink(folder.resolve(name), sibling));
+                    }
+                }
+            }
+            Class<?> libraryLoader = Class.forName("variant.LibraryLoader", true, loader);
+            try {
+                libraryLoader.getMethod("load", String.class).invoke(null, copy.toString());
+            } catch (java.lang.reflect.InvocationTargetException e) {
+                throw e.getCause();
+            }
+        } finally {
+            // A loaded library stays mapped when its file is gone; nothing is left behind.
+            for (Path path : made) {
+                Files.deleteIfExists(path);
+            }
+            Files.deleteIfExists(folder);
         }
         return Class.forName("com.brevinor.vyr.orvalume.TouchManager", false, loader);
     }
