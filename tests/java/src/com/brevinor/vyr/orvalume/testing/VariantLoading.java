@@ -8,13 +8,15 @@ import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
 import java.util.List;
-import java.util.stream.Stream;
 
 /**
  * Loads a variant of the Java classes in a class loader of its own, together with a fresh
  * copy of the native library, so that each variant sees a first load of the library.
  */
 public final class VariantLoading {
+    /** The libraries of the build's library folder that the bridge links. */
+    private static final String[] NEIGHBOURS = {"libzuntclient.so", "libandroid_runtime.so"};
+
     private VariantLoading() {}
 
     /**
@@ -38,13 +40,12 @@ public final class VariantLoading {
             made.add(Files.copy(original, copy, StandardCopyOption.REPLACE_EXISTING));
             // The library finds the libraries it needs beside itself ($ORIGIN), as in the
             // folder it came from: links to those, which the loader takes for the files
-            // that it may have loaded already.
-            try (Stream<Path> siblings = Files.list(original.getParent())) {
-                for (Path sibling : (Iterable<Path>) siblings::iterator) {
-                    String name = sibling.getFileName().toString();
-                    if (name.endsWith(".so") && !sibling.equals(original)) {
-                        made.add(Files.createSymbolicLink(folder.resolve(name), sibling));
-                    }
+            // that it may have loaded already. Named, not listed: a 32-bit VM under qemu
+            // cannot read a folder of a 64-bit host's file system.
+            for (String name : NEIGHBOURS) {
+                Path neighbour = original.resolveSibling(name);
+                if (Files.exists(neighbour)) {
+                    made.add(Files.createSymbolicLink(folder.resolve(name), neighbour));
                 }
             }
             Class<?> libraryLoader = Class.forName("variant.LibraryLoader", true, loader);
