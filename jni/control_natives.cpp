@@ -74,9 +74,7 @@ void native_disable(JNIEnv* env, jobject thiz, jint featureId) {
 void native_configure_vm_region(JNIEnv* env, jobject thiz, jobject region, jboolean flag) {
   static constexpr char kFailed[] = "TouchManagerClient->configure_vm_region failed";
   if (region == nullptr) {
-    jclass npe = env->FindClass("java/lang/NullPointerException");
-    if (npe != nullptr) env->ThrowNew(npe, "region must not be null");
-    env->DeleteLocalRef(npe);
+    throwException(env, "java/lang/NullPointerException", "region must not be null");
     return;
   }
 

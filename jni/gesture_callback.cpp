@@ -33,7 +33,8 @@ bool isWellFormed(const GestureData& gesture) {
 }
 
 // The arrays of one event under construction. Each member is a local reference or null;
-// release() deletes those that exist, in the order the event's arrays were made.
+// the destructor deletes those that exist, the outer arrays first, so that every way out of
+// the event's construction leaves none behind.
 struct EventArrays {
   JNIEnv* env;
   jintArray lengths = nullptr;
@@ -41,11 +42,15 @@ struct EventArrays {
   jobjectArray seriesA = nullptr;
   jobjectArray seriesB = nullptr;
 
-  void release() {
-    env->DeleteLocalRef(seriesA);
-    env->DeleteLocalRef(seriesB);
-    env->DeleteLocalRef(lengths);
-    env->DeleteLocalRef(intArrayClass);
+  explicit EventArrays(JNIEnv* jniEnv) : env(jniEnv) {}
+  EventArrays(const EventArrays&) = delete;
+  EventArrays& operator=(const EventArrays&) = delete;
+
+  ~EventArrays() {
+    if (seriesA != nullptr) env->DeleteLocalRef(seriesA);
+    if (seriesB != nullptr) env->DeleteLocalRef(seriesB);
+    if (lengths != nullptr) env->DeleteLocalRef(lengths);
+    if (intArrayClass != nullptr) env->DeleteLocalRef(intArrayClass);
   }
 };
 
@@ -86,7 +91,7 @@ bool buildTracks(JNIEnv* env, const GestureData& gesture, EventArrays& arrays) {
 // The event for one record, or null after a log line, with no exception pending.
 jobject newGestureEvent(JNIEnv* env, const GestureData& gesture) {
   const jint trackCount = gesture.trackCount;
-  EventArrays arrays{env};
+  EventArrays arrays(env);
 
   arrays.lengths = env->NewIntArray(trackCount);
   if (arrays.lengths == nullptr) {
@@ -99,25 +104,21 @@ jobject newGestureEvent(JNIEnv* env, const GestureData& gesture) {
   if (arrays.intArrayClass == nullptr) {
     env->ExceptionClear();
     TM_LOGD("couldn't find int array class");
-    arrays.release();
     return nullptr;
   }
 
   arrays.seriesA = env->NewObjectArray(trackCount, arrays.intArrayClass, nullptr);
   if (arrays.seriesA == nullptr) {
     allocationFailed(env, "the first series array");
-    arrays.release();
     return nullptr;
   }
   arrays.seriesB = env->NewObjectArray(trackCount, arrays.intArrayClass, nullptr);
   if (arrays.seriesB == nullptr) {
     allocationFailed(env, "the second series array");
-    arrays.release();
     return nullptr;
   }
 
   if (!buildTracks(env, gesture, arrays)) {
-    arrays.release();
     return nullptr;
   }
 
@@ -128,7 +129,6 @@ jobject newGestureEvent(JNIEnv* env, const GestureData& gesture) {
     env->ExceptionClear();
     TM_LOGE("gestureCallback: couldn't create new gesture event object");
   }
-  arrays.release();
   return event;
 }
 

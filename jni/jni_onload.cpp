@@ -1,5 +1,5 @@
 // Loading into the VM: binding the Java names once, registering the native methods, and
-// the two helpers that every native method uses.
+// the helpers that every native method uses.
 #include <jni.h>
 
 #include "context_handle.h"
@@ -19,15 +19,19 @@ JNITouchManagerContext* getContext(JNIEnv* env, jobject thiz) {
   return context;
 }
 
-void throwTouchException(JNIEnv* env, const char* message) {
+void throwException(JNIEnv* env, const char* className, const char* message) {
   // An exception already pending is the earlier and truer failure; JNI allows no lookup
   // on top of it.
   if (env->ExceptionCheck()) return;
-  jclass exceptionClass = env->FindClass(kTouchExceptionClass);
+  jclass exceptionClass = env->FindClass(className);
   if (exceptionClass != nullptr) {
     env->ThrowNew(exceptionClass, message);
   }
   env->DeleteLocalRef(exceptionClass);
+}
+
+void throwTouchException(JNIEnv* env, const char* message) {
+  throwException(env, kTouchExceptionClass, message);
 }
 
 namespace {

@@ -32,8 +32,12 @@ extern BindingCache gBindingCache;
 // none. Takes no reference on the context.
 JNITouchManagerContext* getContext(JNIEnv* env, jobject thiz);
 
-// Leaves a TouchException with the message pending. When the class cannot be found, the
-// lookup's own error is what the Java caller receives.
+// Leaves an exception of the named class with the message pending, unless one is pending
+// already. When the class cannot be found, the lookup's own error is what the Java caller
+// receives.
+void throwException(JNIEnv* env, const char* className, const char* message);
+
+// throwException for a TouchException.
 void throwTouchException(JNIEnv* env, const char* message);
 
 void native_setup(JNIEnv* env, jobject thiz, jobject weakThiz);

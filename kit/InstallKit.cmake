@@ -15,9 +15,11 @@ set(TOUCHMGR_INSTALL_JAVADIR share/java)
 set(TOUCHMGR_INSTALL_DOCDIR share/doc/${PROJECT_NAME})
 set(TOUCHMGR_INSTALL_MAVENDIR share/maven-repo)
 
-# The stand-in for the Android runtime needs nothing but the C library.
+# The stand-in for the Android runtime needs nothing but the C library. The build tree's
+# copies, which share one folder too, get the same run path: one that install rewrote would
+# be padded with empty entries, each the current directory to the loader.
 set_target_properties(zunttouchmgrjni zuntclient zuntsimjni PROPERTIES
-  INSTALL_RPATH "$ORIGIN;${ANDROID_HOST_LIBDIR}")
+  INSTALL_RPATH "$ORIGIN;${ANDROID_HOST_LIBDIR}" BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS zunttouchmgrjni zuntclient zuntsimjni android_runtime
         LIBRARY DESTINATION ${TOUCHMGR_INSTALL_LIBDIR})
 

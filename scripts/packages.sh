@@ -8,3 +8,18 @@ host_packages=(cmake g++ make openjdk-17-jdk-headless libgtest-dev libbenchmark-
 check_packages=(clang clang-format clang-tidy blueprint-tools librsvg2-bin
                 maven gradle libsurefire-java libmaven-compiler-plugin-java
                 libmaven-resources-plugin-java libmaven-jar-plugin-java)
+
+# The cross builds, sourced by scripts/test-cross.sh. Host tools first: the amd64 JDK
+# compiles the Java side and gives jni.h; JUnit 4, whose jars serve every architecture, for
+# the test kit's rule.
+cross_host_packages=(cmake make openjdk-17-jdk-headless:amd64 junit4)
+# Each target's compiler and emulator. clang uses the GCC cross toolchain's libstdc++ and
+# binutils for armhf.
+cross_i386_packages=(g++-i686-linux-gnu)
+cross_armhf_packages=(g++-arm-linux-gnueabihf qemu-user)
+cross_armhf_clang_packages=(clang g++-arm-linux-gnueabihf qemu-user)
+cross_arm64_packages=(g++-aarch64-linux-gnu qemu-user)
+# What each target's architecture needs of its own (installed as NAME:ARCH): the VM, the
+# Android libraries and the test libraries.
+cross_arch_packages=(openjdk-17-jre-headless android-libutils-dev android-liblog-dev
+                     libgtest-dev libbenchmark-dev)

@@ -1,6 +1,6 @@
-# Shared by the 32-bit toolchain files. Debian's libbacktrace, which libutils pulls in, needs
+# Shared by the cross toolchain files. Debian's libbacktrace, which libutils pulls in, needs
 # a 7z.so of its own architecture from /usr/lib/p7zip, where only the host's p7zip-full can be
-# installed. The target's one, unpacked elsewhere (scripts/test-32bit.sh does so), is named
+# installed. The target's one, unpacked elsewhere (scripts/test-cross.sh does so), is named
 # here: the linker resolves libbacktrace's symbols in it, and every test finds it through its
 # library path (TOUCHMGR_P7ZIP_ENV, for the toolchain's emulator).
 set(TOUCHMGR_P7ZIP_DIR "" CACHE PATH "Folder holding this architecture's 7z.so")

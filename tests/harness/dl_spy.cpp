@@ -34,7 +34,8 @@ std::atomic<DlsymFn> gRealDlsym{nullptr};
 DlsymFn realDlsym() {
   DlsymFn real = gRealDlsym.load(std::memory_order_acquire);
   if (real != nullptr) return real;
-  for (const char* version : {"GLIBC_2.34", "GLIBC_2.2.5", "GLIBC_2.4", "GLIBC_2.0"}) {
+  for (const char* version :
+       {"GLIBC_2.34", "GLIBC_2.17", "GLIBC_2.2.5", "GLIBC_2.4", "GLIBC_2.0"}) {
     if (void* found = dlvsym(RTLD_NEXT, "dlsym", version)) {
       real = reinterpret_cast<DlsymFn>(found);
       gRealDlsym.store(real, std::memory_order_release);
@@ -156,6 +157,39 @@ asm(".pushsection .text\n"
     ".cfi_adjust_cfa_offset -16\n"
     ".cfi_restore lr\n"
     "bx ip\n"
+    ".cfi_endproc\n"
+    ".size dlsym, .-dlsym\n"
+    ".popsection\n");
+#elif defined(__aarch64__)
+// Under branch protection an indirect call must land on a "bti c", and so must the br to
+// the loader's dlsym, which is why it goes through x16. x30 is restored, unsigned and
+// untouched, before that branch: the loader's dlsym reads the caller's own.
+#if defined(__ARM_FEATURE_BTI_DEFAULT)
+#define DL_SPY_AARCH64_LANDING "bti c\n"
+#else
+#define DL_SPY_AARCH64_LANDING ""
+#endif
+asm(".pushsection .text\n"
+    ".p2align 2\n"
+    ".globl dlsym\n"
+    ".type dlsym, %function\n"
+    "dlsym:\n"
+    ".cfi_startproc\n" DL_SPY_AARCH64_LANDING
+    // A frame record, then both arguments: 32 bytes keep the stack 16-byte aligned.
+    "stp x29, x30, [sp, #-32]!\n"
+    ".cfi_def_cfa_offset 32\n"
+    ".cfi_offset x29, -32\n"
+    ".cfi_offset x30, -24\n"
+    "mov x29, sp\n"
+    "stp x0, x1, [sp, #16]\n"
+    "bl dl_spy_dlsym_target\n"
+    "mov x16, x0\n"
+    "ldp x0, x1, [sp, #16]\n"
+    "ldp x29, x30, [sp], #32\n"
+    ".cfi_def_cfa_offset 0\n"
+    ".cfi_restore x29\n"
+    ".cfi_restore x30\n"
+    "br x16\n"
     ".cfi_endproc\n"
     ".size dlsym, .-dlsym\n"
     ".popsection\n");
