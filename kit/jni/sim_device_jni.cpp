@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "gesture_script.h"
+#include "sim_log_capture.h"
+#include "sim_managers.h"
 
 namespace {
 
@@ -149,9 +151,7 @@ jboolean nativeStopReplays(JNIEnv*, jclass) {
 
 void nativeReset(JNIEnv*, jclass) { zsim_replay_reset(); }
 
-void nativeSetLogPriority(JNIEnv*, jclass, jint priority) {
-  __android_log_set_minimum_priority(priority);
-}
+void nativeSetLogPriority(JNIEnv*, jclass, jint priority) { zuntsimjni::setLogPriority(priority); }
 
 const JNINativeMethod kMethods[] = {
     {const_cast<char*>("nativeLoadScript"),
@@ -183,8 +183,10 @@ extern "C" __attribute__((visibility("default"))) jint JNI_OnLoad(JavaVM* vm, vo
   if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
   jclass cls = env->FindClass(kDeviceClass);
   if (cls == nullptr) return JNI_ERR;
-  const jint registered =
-      env->RegisterNatives(cls, kMethods, sizeof(kMethods) / sizeof(kMethods[0]));
+  const bool registered =
+      env->RegisterNatives(cls, kMethods, sizeof(kMethods) / sizeof(kMethods[0])) == 0 &&
+      zuntsimjni::registerLogCapture(vm, env, cls) &&
+      zuntsimjni::registerManagerSearch(vm, env, cls);
   env->DeleteLocalRef(cls);
-  return registered == 0 ? JNI_VERSION_1_6 : JNI_ERR;
+  return registered ? JNI_VERSION_1_6 : JNI_ERR;
 }

@@ -2,6 +2,7 @@ package com.brevinor.vyr.orvalume.kittest;
 
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertThrows;
+import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
 
 import com.brevinor.vyr.orvalume.TouchException;
@@ -215,15 +216,20 @@ public class SimulatedTouchRuleTest {
             assertEquals(Arrays.asList("id 90 aux 0 [1,1]", "id 91 aux 0"), gestures.lines());
         }
 
-        // The script has two gestures: once both have come, a third never does.
+        // The script has two gestures: once both have come, a third never does, and the
+        // wait says so at once instead of waiting out its minute.
         @Test
         public void waitForMoreGesturesThanComeFailsWithTheCount() {
             TouchManager manager = touch.newTouchManager();
             manager.enable(FEATURE);
             touch.awaitGestures(2, 60, TimeUnit.SECONDS);
+            long start = System.nanoTime();
             AssertionError e = assertThrows(AssertionError.class,
-                    () -> touch.awaitGestures(3, 100, TimeUnit.MILLISECONDS));
-            assertEquals("2 of 3 gestures came within 100 milliseconds", e.getMessage());
+                    () -> touch.awaitGestures(3, 60, TimeUnit.SECONDS));
+            assertEquals("2 of 3 gestures came (the script GestureScriptBuilder holds 2 gestures"
+                    + " for each touch manager); no more can come: the replay ended after its"
+                    + " last pass", e.getMessage());
+            assertTrue("failed after the replay's end", System.nanoTime() - start < 30e9);
         }
     }
 
