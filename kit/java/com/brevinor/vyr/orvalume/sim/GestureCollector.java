@@ -93,8 +93,11 @@ public final class GestureCollector implements TouchManager.GestureListener {
                     throw failure;
                 }
             }
-            boolean over = SimulatedTouchDevice.replaysStarted() > mReplayMark
-                    && SimulatedTouchDevice.runningReplays() == 0
+            // Under the rule or extension, the replays of the test count; else those begun
+            // since the collector was made.
+            boolean begun = session != null ? session.replaysOfTheTest() > 0
+                    : SimulatedTouchDevice.replaysStarted() > mReplayMark;
+            boolean over = begun && SimulatedTouchDevice.runningReplays() == 0
                     && SimulatedTouchDevice.replayedGestureCount() < count;
             boolean late = System.nanoTime() - deadline >= 0;
             if (over || late) {

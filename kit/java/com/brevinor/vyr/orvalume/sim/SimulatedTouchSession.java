@@ -610,7 +610,7 @@ public final class SimulatedTouchSession {
         return Math.min(poll * 2, LONGEST_POLL_NANOS);
     }
 
-    private synchronized long replaysOfTheTest() {
+    synchronized long replaysOfTheTest() {
         return SimulatedTouchDevice.replaysStarted() - mReplayMark;
     }
 
