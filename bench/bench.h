@@ -44,3 +44,9 @@ void add(JNIEnv* env, paired::Report& report);
 // After the run: every call that the cases counted reached the client.
 void check(paired::Report& report);
 }  // namespace control
+
+namespace kit {
+// A test's cycle under the kit's JUnit 4 rule against the same steps by hand, and whole
+// JUnit tests with the rule beside empty ones.
+void add(JNIEnv* env, paired::Report& report);
+}  // namespace kit

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   delivery::add(env, report);
   replay::add(env, report);
   control::add(env, report);
+  kit::add(env, report);
   countSetups(env, report);
 
   benchmark::RunSpecifiedBenchmarks();

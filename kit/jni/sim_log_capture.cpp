@@ -1,7 +1,8 @@
 // The log of a test: while a test holds the simulated device, the kit's logger keeps every
 // line instead of writing it, and takes the exception of each listener failure that the
 // bridge reports, so that the test fails with it. Outside a test the logger writes as the
-// host's liblog does, so programs without the kit's rule keep their output.
+// host's liblog does, so that later output of the program is as it would be without the kit;
+// a program that never runs a test under the kit keeps its own logger.
 #include "sim_log_capture.h"
 
 #include <android/log.h>
@@ -106,6 +107,10 @@ void dropFailures(JNIEnv* env, Capture& c) {
 }
 
 void nativeStartLogCapture(JNIEnv* env, jclass) {
+  // Installed by the first test that holds the device: a program that never runs one keeps
+  // whatever logger it has, the host's or its own.
+  static std::once_flag installed;
+  std::call_once(installed, [] { __android_log_set_logger(&kitLogger); });
   Capture& c = capture();
   std::lock_guard<std::mutex> lock(c.mutex);
   if (!c.capturing) c.priorityAfter = __android_log_get_minimum_priority();
@@ -201,11 +206,7 @@ const JNINativeMethod kMethods[] = {
 
 bool registerLogCapture(JavaVM* vm, JNIEnv* env, jclass deviceClass) {
   gVm = vm;
-  if (env->RegisterNatives(deviceClass, kMethods, sizeof(kMethods) / sizeof(kMethods[0])) != 0) {
-    return false;
-  }
-  __android_log_set_logger(&kitLogger);
-  return true;
+  return env->RegisterNatives(deviceClass, kMethods, sizeof(kMethods) / sizeof(kMethods[0])) == 0;
 }
 
 void setLogPriority(int priority) {

@@ -6,8 +6,8 @@
 
 namespace zuntsimjni {
 
-// Installs the kit's logger and registers the natives of the capture on the device class.
-// Until a capture starts, the logger writes every line as the host's liblog does.
+// Registers the natives of the capture on the device class. The first capture installs the
+// kit's logger, which outside a capture writes every line as the host's liblog does.
 bool registerLogCapture(JavaVM* vm, JNIEnv* env, jclass deviceClass);
 
 // The lowest priority that the log writes; during a capture, the one it writes afterwards.

@@ -50,8 +50,9 @@ public final class SimulatedTouchSession {
     private static final ThreadLocal<Boolean> sHoldsTurn = new ThreadLocal<>();
     private static final Object sStuckLock = new Object();
     // A cleanup that outlived its bound, and what it was about; guarded by sStuckLock.
-    private static Thread sStuckCleanup;
+    private static CleanupThread sStuckCleanup;
     private static String sStuckReason;
+    private static boolean sStuckWaitedFor;
     // The session that holds the device, for the collectors' messages.
     private static volatile SimulatedTouchSession sHolder;
 
@@ -68,6 +69,7 @@ public final class SimulatedTouchSession {
     private String mTest;
     private long mReplayMark;
     private FailureHandler mHandler;
+    private boolean mBegun; // from a begin that succeeded to its end
 
     private interface ScriptSource {
         SimulatedTouchDevice.Script load();
@@ -225,8 +227,9 @@ public final class SimulatedTouchSession {
         boolean begun = false;
         try {
             checkNotStuck();
-            AssertionError stuck = bounded("the stop of the replays left running before "
-                    + test, SimulatedTouchDevice::stopReplays);
+            AssertionError stuck = SimulatedTouchDevice.runningReplays() == 0 ? null
+                    : bounded("the stop of the replays left running before " + test,
+                            SimulatedTouchDevice::stopReplays);
             if (stuck != null) {
                 throw stuck;
             }
@@ -244,6 +247,7 @@ public final class SimulatedTouchSession {
                 mManagers.clear();
                 mFailures.clear();
                 mHandler = handler;
+                mBegun = true;
             }
             Thread.setDefaultUncaughtExceptionHandler(handler);
             sHolder = this;
@@ -258,18 +262,32 @@ public final class SimulatedTouchSession {
         }
     }
 
-    private static void checkNotStuck() {
+    // Fails while a cleanup of an earlier test is still stuck. The first test after it
+    // waits for it up to its own cleanup timeout; the tests after that fail at once.
+    private void checkNotStuck() {
+        CleanupThread stuck;
+        boolean waited;
         synchronized (sStuckLock) {
-            if (sStuckCleanup == null) {
-                return;
+            stuck = sStuckCleanup;
+            waited = sStuckWaitedFor;
+            sStuckWaitedFor = true;
+        }
+        if (stuck == null) {
+            return;
+        }
+        if (!stuck.awaitIdle(waited ? 0 : mCleanupNanos)) {
+            String reason;
+            synchronized (sStuckLock) {
+                reason = sStuckReason;
             }
-            if (sStuckCleanup.isAlive()) {
-                throw new IllegalStateException("the simulated touch device is unusable: "
-                        + sStuckReason + "; that thread has still not returned");
-            }
+            throw new IllegalStateException("the simulated touch device is unusable: " + reason
+                    + "; that thread has still not returned");
+        }
+        synchronized (sStuckLock) {
             sStuckCleanup = null; // it came back: the device is whole again
             sStuckReason = null;
         }
+        CleanupThread.giveBack(stuck);
     }
 
     /**
@@ -277,6 +295,9 @@ public final class SimulatedTouchSession {
      * every touch manager that the test made, through {@link #newTouchManager} or by itself,
      * stops every replay and resets the device. Failures of the test's listeners, and the
      * log when anything failed, are added to testFailure as suppressed exceptions.
+     *
+     * Without a {@link #begin} that succeeded (JUnit 5 calls the after-callbacks of a test
+     * whose before-callback failed) it does nothing.
      *
      * @param testFailure what the test threw, or null if it passed
      * @return a failure to throw for a test that passed (a listener's, or the cleanup's),
@@ -287,6 +308,10 @@ public final class SimulatedTouchSession {
         FailureHandler handler;
         String test;
         synchronized (this) {
+            if (!mBegun || sHoldsTurn.get() == null) {
+                return null;
+            }
+            mBegun = false;
             managers = new ArrayList<>(mManagers);
             mManagers.clear();
             handler = mHandler;
@@ -367,19 +392,13 @@ public final class SimulatedTouchSession {
         }
     }
 
-    // Runs step on a thread of its own and waits for it at most the cleanup timeout: null
+    // Runs step on the cleanup thread and waits for it at most the cleanup timeout: null
     // when it ended in time, else the failure that says which thread it waits for.
     private AssertionError bounded(String what, Runnable step) {
-        Thread worker = new Thread(step, "zuntsim-cleanup");
-        worker.setDaemon(true); // a stuck one must not keep the VM from ending
-        worker.start();
+        CleanupThread worker = CleanupThread.take();
         long nanos = mCleanupNanos;
-        try {
-            TimeUnit.NANOSECONDS.timedJoin(worker, nanos);
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-        }
-        if (!worker.isAlive()) {
+        if (worker.run(step, nanos)) {
+            CleanupThread.giveBack(worker);
             return null;
         }
         Thread stuckThread = stuckThread(worker);
@@ -392,8 +411,112 @@ public final class SimulatedTouchSession {
         synchronized (sStuckLock) {
             sStuckCleanup = worker;
             sStuckReason = reason;
+            sStuckWaitedFor = false;
         }
         return failure;
+    }
+
+    /**
+     * The thread that cleans up after the tests, one step at a time, kept between tests
+     * (starting one per test would cost more than the rest of the cleanup). One that does
+     * not finish its step in time is left to it, and the next cleanup starts another.
+     */
+    private static final class CleanupThread extends Thread {
+        private static CleanupThread sIdle; // guarded by CleanupThread.class
+
+        private Runnable mStep; // guarded by this; null when idle
+        private boolean mDone;
+
+        private CleanupThread() {
+            super("zuntsim-cleanup");
+            setDaemon(true); // a stuck one must not keep the VM from ending
+        }
+
+        static synchronized CleanupThread take() {
+            CleanupThread worker = sIdle;
+            sIdle = null;
+            if (worker == null) {
+                worker = new CleanupThread();
+                worker.start();
+            }
+            return worker;
+        }
+
+        static synchronized void giveBack(CleanupThread worker) {
+            sIdle = worker;
+        }
+
+        // Runs step here and waits for it at most nanos; whether it ended in time.
+        synchronized boolean run(Runnable step, long nanos) {
+            mStep = step;
+            mDone = false;
+            notifyAll();
+            long deadline = System.nanoTime() + nanos;
+            boolean interrupted = false;
+            while (!mDone) {
+                long left = deadline - System.nanoTime();
+                if (left <= 0) {
+                    break;
+                }
+                try {
+                    TimeUnit.NANOSECONDS.timedWait(this, left);
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+            if (interrupted) {
+                Thread.currentThread().interrupt();
+            }
+            return mDone;
+        }
+
+        @Override
+        public void run() {
+            while (true) {
+                Runnable step;
+                synchronized (this) {
+                    while (mStep == null) {
+                        try {
+                            wait();
+                        } catch (InterruptedException e) {
+                            // a cleanup thread ends only with the VM
+                        }
+                    }
+                    step = mStep;
+                }
+                try {
+                    step.run();
+                } catch (RuntimeException | Error e) {
+                    // each step keeps its own failures
+                }
+                synchronized (this) {
+                    mStep = null;
+                    mDone = true;
+                    notifyAll();
+                }
+            }
+        }
+
+        // Waits at most nanos for the step under way to end; whether it has.
+        synchronized boolean awaitIdle(long nanos) {
+            long deadline = System.nanoTime() + nanos;
+            boolean interrupted = false;
+            while (mStep != null) {
+                long left = deadline - System.nanoTime();
+                if (left <= 0) {
+                    break;
+                }
+                try {
+                    TimeUnit.NANOSECONDS.timedWait(this, left);
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+            if (interrupted) {
+                Thread.currentThread().interrupt();
+            }
+            return mStep == null;
+        }
     }
 
     // The thread that a stuck cleanup waits for: one inside a gesture listener's delivery,

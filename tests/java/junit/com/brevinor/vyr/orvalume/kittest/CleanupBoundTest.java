@@ -104,13 +104,8 @@ public class CleanupBoundTest {
         assertTrue(next.getMessage(), next.getMessage().startsWith(
                 "the simulated touch device is unusable: the cleanup after a_listenerNeverReturns"));
 
+        // The next test waits for the stuck cleanup up to its own cleanup timeout.
         sLetGo.countDown();
-        for (Thread thread : Thread.getAllStackTraces().keySet()) {
-            if (thread.getName().equals("zuntsim-cleanup")) {
-                thread.join(60_000);
-                assertFalse("the cleanup ends once the listener returns", thread.isAlive());
-            }
-        }
         Result after = Runs.run(AfterItReturned.class);
         assertEquals(Runs.traces(after), 0, after.getFailureCount());
     }

@@ -63,7 +63,7 @@ public class SimulatedTouchRuleTest {
             fail("failed on purpose");
         }
 
-        // A manager made without the rule: the rule cannot release it, but stops its replay.
+        // A manager made without the rule: the rule releases it too, and stops its replay.
         @Test
         public void b_throwsWhileTheReplayOfItsOwnManagerWaits() {
             startAManagerOfItsOwn();

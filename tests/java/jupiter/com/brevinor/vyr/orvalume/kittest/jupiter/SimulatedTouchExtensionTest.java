@@ -153,9 +153,10 @@ class SimulatedTouchExtensionTest {
                 traces(summary));
         for (String method : Arrays.asList("a_onTheClientsThread", "b_onAnExecutor",
                 "c_onAManagerOfItsOwn")) {
-            Throwable cause = failures.get(method).getCause();
-            assertEquals("org.opentest4j.AssertionFailedError: expected: <99> but was: <1>",
-                    String.valueOf(cause), method);
+            // On the executor, whichever of the three failures reaches the handler first.
+            String cause = String.valueOf(failures.get(method).getCause());
+            assertTrue(cause.matches("org.opentest4j.AssertionFailedError: expected: <99> but "
+                    + (method.equals("b_onAnExecutor") ? "was: <[123]>" : "was: <1>")), cause);
         }
         assertEquals("3 of 5 gestures came (the script GestureScriptBuilder holds 3 gestures for "
                 + "each touch manager); no more can come: the replay ended after its last pass",
@@ -210,13 +211,8 @@ class SimulatedTouchExtensionTest {
                 .anyMatch(frame -> frame.getMethodName().equals("stayUntilLetGo")));
         assertTrue(failures.get("b_nextTest").getMessage()
                 .startsWith("the simulated touch device is unusable"));
+        // The next test waits for the stuck cleanup up to its own cleanup timeout.
         sLetGo.countDown();
-        for (Thread thread : Thread.getAllStackTraces().keySet()) {
-            if (thread.getName().equals("zuntsim-cleanup")) {
-                thread.join(60_000);
-                assertFalse(thread.isAlive());
-            }
-        }
         TestExecutionSummary after = run(false, Parallel.class);
         assertEquals(0, after.getTotalFailureCount(), traces(after));
     }
