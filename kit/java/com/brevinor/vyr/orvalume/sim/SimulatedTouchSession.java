@@ -236,7 +236,6 @@ public final class SimulatedTouchSession {
             SimulatedTouchDevice.reset();
             SimulatedTouchDevice.setReplaySpeed(mSpeed);
             SimulatedTouchDevice.setReplayRepeat(mPasses);
-            SimulatedTouchDevice.takeListenerFailures(); // of no test
             SimulatedTouchDevice.startLogCapture();
             SimulatedTouchDevice.Script script = mSource.load();
             FailureHandler handler = new FailureHandler(this);
@@ -338,17 +337,20 @@ public final class SimulatedTouchSession {
             }
             SimulatedTouchDevice.reset();
         }
-        List<LogLine> log = SimulatedTouchDevice.capturedLog();
-        long dropped = SimulatedTouchDevice.droppedLogLines();
-        SimulatedTouchDevice.stopLogCapture();
-        if (handler != null && Thread.getDefaultUncaughtExceptionHandler() == handler) {
-            Thread.setDefaultUncaughtExceptionHandler(handler.mPrevious);
-        }
         List<AssertionError> failures;
         synchronized (this) {
             failures = new ArrayList<>(mFailures);
             mFailures.clear();
             mScript = null;
+        }
+        boolean failed = (testFailure != null && !isAssumption(testFailure))
+                || !failures.isEmpty() || stuck != null || !cleanup.isEmpty();
+        // Read only for a failure: a passing test does not pay for it.
+        List<LogLine> log = failed ? SimulatedTouchDevice.capturedLog() : null;
+        long dropped = failed ? SimulatedTouchDevice.droppedLogLines() : 0;
+        SimulatedTouchDevice.stopLogCapture();
+        if (handler != null && Thread.getDefaultUncaughtExceptionHandler() == handler) {
+            Thread.setDefaultUncaughtExceptionHandler(handler.mPrevious);
         }
         sHolder = null;
         sHoldsTurn.remove();
