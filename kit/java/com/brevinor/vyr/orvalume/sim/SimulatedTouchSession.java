@@ -47,7 +47,8 @@ public final class SimulatedTouchSession {
 
     // The device is one per process: one test holds it at a time, in the order they asked.
     private static final Semaphore sTurn = new Semaphore(1, true);
-    private static final ThreadLocal<Boolean> sHoldsTurn = new ThreadLocal<>();
+    // The thread whose test holds the device: a second hold on it would wait for itself.
+    private static volatile Thread sTurnThread;
     private static final Object sStuckLock = new Object();
     // A cleanup that outlived its bound, and what it was about; guarded by sStuckLock.
     private static CleanupThread sStuckCleanup;
@@ -213,7 +214,7 @@ public final class SimulatedTouchSession {
      * @throws AssertionError if the thread was interrupted while waiting for its turn
      */
     public void begin(String test) {
-        if (sHoldsTurn.get() != null) {
+        if (sTurnThread == Thread.currentThread()) {
             throw new IllegalStateException("the simulated touch device is held already by this "
                     + "thread: one test takes one SimulatedTouchRule or SimulatedTouchExtension");
         }
@@ -223,7 +224,7 @@ public final class SimulatedTouchSession {
             Thread.currentThread().interrupt();
             throw new AssertionError("interrupted while waiting for the simulated touch device");
         }
-        sHoldsTurn.set(Boolean.TRUE);
+        sTurnThread = Thread.currentThread();
         boolean begun = false;
         try {
             checkNotStuck();
@@ -255,7 +256,7 @@ public final class SimulatedTouchSession {
             if (!begun) {
                 SimulatedTouchDevice.stopLogCapture();
                 SimulatedTouchDevice.reset();
-                sHoldsTurn.remove();
+                sTurnThread = null;
                 sTurn.release();
             }
         }
@@ -282,11 +283,7 @@ public final class SimulatedTouchSession {
             throw new IllegalStateException("the simulated touch device is unusable: " + reason
                     + "; that thread has still not returned");
         }
-        synchronized (sStuckLock) {
-            sStuckCleanup = null; // it came back: the device is whole again
-            sStuckReason = null;
-        }
-        CleanupThread.giveBack(stuck);
+        CleanupThread.recovered(stuck);
     }
 
     /**
@@ -307,7 +304,7 @@ public final class SimulatedTouchSession {
         FailureHandler handler;
         String test;
         synchronized (this) {
-            if (!mBegun || sHoldsTurn.get() == null) {
+            if (!mBegun) {
                 return null;
             }
             mBegun = false;
@@ -353,7 +350,7 @@ public final class SimulatedTouchSession {
             Thread.setDefaultUncaughtExceptionHandler(handler.mPrevious);
         }
         sHolder = null;
-        sHoldsTurn.remove();
+        sTurnThread = null;
         sTurn.release();
 
         List<Throwable> all = new ArrayList<>(failures);
@@ -496,7 +493,20 @@ public final class SimulatedTouchSession {
                     mDone = true;
                     notifyAll();
                 }
+                recovered(this);
             }
+        }
+
+        // A stuck step came back at last: the device is whole again, and this thread idle.
+        private static void recovered(CleanupThread worker) {
+            synchronized (sStuckLock) {
+                if (sStuckCleanup != worker) {
+                    return;
+                }
+                sStuckCleanup = null;
+                sStuckReason = null;
+            }
+            giveBack(worker);
         }
 
         // Waits at most nanos for the step under way to end; whether it has.

@@ -55,6 +55,29 @@ public class CleanupBoundTest {
         }
     }
 
+    // Waits until the cleanup thread is idle again, its stuck step over: the thread that
+    // the next test's cleanup takes.
+    static void awaitIdleCleanup() {
+        long deadline = System.nanoTime() + 60_000_000_000L;
+        while (true) {
+            boolean busy = false;
+            for (java.util.Map.Entry<Thread, StackTraceElement[]> entry
+                    : Thread.getAllStackTraces().entrySet()) {
+                if (entry.getKey().getName().equals("zuntsim-cleanup")) {
+                    busy |= java.util.Arrays.stream(entry.getValue()).anyMatch(
+                            frame -> frame.getMethodName().equals("release"));
+                }
+            }
+            if (!busy) {
+                return;
+            }
+            if (System.nanoTime() - deadline >= 0) {
+                throw new AssertionError("the stuck cleanup did not end after its listener returned");
+            }
+            java.util.concurrent.locks.LockSupport.parkNanos(1_000_000L);
+        }
+    }
+
     static void stayUntilLetGo() {
         sInListener.countDown();
         boolean interrupted = false;
@@ -104,8 +127,8 @@ public class CleanupBoundTest {
         assertTrue(next.getMessage(), next.getMessage().startsWith(
                 "the simulated touch device is unusable: the cleanup after a_listenerNeverReturns"));
 
-        // The next test waits for the stuck cleanup up to its own cleanup timeout.
         sLetGo.countDown();
+        awaitIdleCleanup();
         Result after = Runs.run(AfterItReturned.class);
         assertEquals(Runs.traces(after), 0, after.getFailureCount());
     }

@@ -57,6 +57,8 @@ public class IsolationTest {
             manager.setGestureListener(gestures);
             manager.enable(FEATURE);
             assertEquals(1, gestures.await(1, 60, TimeUnit.SECONDS).get(0).getGestureId());
+            // Counted once the listener has returned; the next gesture is ten minutes away.
+            touch.awaitGestures(1, 60, TimeUnit.SECONDS);
             assertEquals(1, SimulatedTouchDevice.replayedGestureCount());
         }
     }

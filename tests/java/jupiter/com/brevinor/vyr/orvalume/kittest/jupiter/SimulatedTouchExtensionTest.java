@@ -166,6 +166,29 @@ class SimulatedTouchExtensionTest {
     static final CountDownLatch sInListener = new CountDownLatch(1);
     static final CountDownLatch sLetGo = new CountDownLatch(1);
 
+    // Waits until the cleanup thread is idle again, its stuck step over: the thread that
+    // the next test's cleanup takes.
+    static void awaitIdleCleanup() {
+        long deadline = System.nanoTime() + 60_000_000_000L;
+        while (true) {
+            boolean busy = false;
+            for (java.util.Map.Entry<Thread, StackTraceElement[]> entry
+                    : Thread.getAllStackTraces().entrySet()) {
+                if (entry.getKey().getName().equals("zuntsim-cleanup")) {
+                    busy |= java.util.Arrays.stream(entry.getValue()).anyMatch(
+                            frame -> frame.getMethodName().equals("release"));
+                }
+            }
+            if (!busy) {
+                return;
+            }
+            if (System.nanoTime() - deadline >= 0) {
+                throw new AssertionError("the stuck cleanup did not end after its listener returned");
+            }
+            java.util.concurrent.locks.LockSupport.parkNanos(1_000_000L);
+        }
+    }
+
     static void stayUntilLetGo() {
         sInListener.countDown();
         while (sLetGo.getCount() > 0) {
@@ -211,8 +234,8 @@ class SimulatedTouchExtensionTest {
                 .anyMatch(frame -> frame.getMethodName().equals("stayUntilLetGo")));
         assertTrue(failures.get("b_nextTest").getMessage()
                 .startsWith("the simulated touch device is unusable"));
-        // The next test waits for the stuck cleanup up to its own cleanup timeout.
         sLetGo.countDown();
+        awaitIdleCleanup();
         TestExecutionSummary after = run(false, Parallel.class);
         assertEquals(0, after.getTotalFailureCount(), traces(after));
     }
