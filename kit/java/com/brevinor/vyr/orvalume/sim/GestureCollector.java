@@ -100,6 +100,13 @@ public final class GestureCollector implements TouchManager.GestureListener {
             boolean over = begun && SimulatedTouchDevice.runningReplays() == 0
                     && SimulatedTouchDevice.replayedGestureCount() < count;
             boolean late = System.nanoTime() - deadline >= 0;
+            synchronized (this) {
+                // Events that came since the count above, before the replays ended.
+                came = mEvents.size();
+                if (came >= count) {
+                    return new ArrayList<>(mEvents);
+                }
+            }
             if (over || late) {
                 String within = late ? SimulatedTouchSession.describe(timeout, unit) : null;
                 String counted = came + " of " + count + (count == 1 ? " gesture" : " gestures")

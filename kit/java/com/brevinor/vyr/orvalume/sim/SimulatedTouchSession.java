@@ -695,6 +695,12 @@ public final class SimulatedTouchSession {
             }
             String over = noMoreCome();
             if (over != null) {
+                // Read again: the last gestures may have come since the count above, and
+                // every one has been counted by the time its replay has ended.
+                delivered = SimulatedTouchDevice.replayedGestureCount();
+                if (delivered >= count) {
+                    return;
+                }
                 throw new AssertionError(counted(delivered, count, null) + "; " + over);
             }
             if (System.nanoTime() - deadline >= 0) {

@@ -104,9 +104,14 @@ class SimulatedTouchExtensionTest {
             GestureCollector seen = new GestureCollector();
             try {
                 TouchManager manager = touch.newTouchManager();
+                // Only the first gesture's check runs: one failure, which the wait sees.
+                // (A failure that reached the handler after the test had ended would count
+                // for the test that holds the device then.)
                 manager.setGestureListener(executor, (m, event) -> {
-                    WRONG_ID.onGesture(m, event);
-                    seen.onGesture(m, event);
+                    if (event.getGestureId() == 1) {
+                        WRONG_ID.onGesture(m, event);
+                        seen.onGesture(m, event);
+                    }
                 });
                 manager.enable(FEATURE);
                 seen.await(1, 60, TimeUnit.SECONDS);
@@ -153,10 +158,8 @@ class SimulatedTouchExtensionTest {
                 traces(summary));
         for (String method : Arrays.asList("a_onTheClientsThread", "b_onAnExecutor",
                 "c_onAManagerOfItsOwn")) {
-            // On the executor, whichever of the three failures reaches the handler first.
-            String cause = String.valueOf(failures.get(method).getCause());
-            assertTrue(cause.matches("org.opentest4j.AssertionFailedError: expected: <99> but "
-                    + (method.equals("b_onAnExecutor") ? "was: <[123]>" : "was: <1>")), cause);
+            assertEquals("org.opentest4j.AssertionFailedError: expected: <99> but was: <1>",
+                    String.valueOf(failures.get(method).getCause()), method);
         }
         assertEquals("3 of 5 gestures came (the script GestureScriptBuilder holds 3 gestures for "
                 + "each touch manager); no more can come: the replay ended after its last pass",
