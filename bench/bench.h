@@ -49,3 +49,8 @@ namespace script_load {
 // A large script's load by the simulated client against a read of its file into words.
 void add(JNIEnv* env, paired::Report& report);
 }  // namespace script_load
+namespace kit {
+// A test's cycle under the kit's JUnit 4 rule against the same steps by hand, and whole
+// JUnit tests with the rule beside empty ones.
+void add(JNIEnv* env, paired::Report& report);
+}  // namespace kit

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   replay::add(env, report);
   control::add(env, report);
   script_load::add(env, report);
+  kit::add(env, report);
   countSetups(env, report);
 
   benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,7 @@
 # The Debian packages of the host build, for scripts/install-missing.sh. Sourced by
 # scripts/test.sh and scripts/demo.sh: the demo needs the first list, the tests both.
 host_packages=(cmake g++ make openjdk-17-jdk-headless libgtest-dev libbenchmark-dev
-               android-libutils-dev android-liblog-dev binutils junit4)
+               android-libutils-dev android-liblog-dev binutils junit4 junit5)
 # The tests' own tools: the platform's compiler and checkers, a renderer of the demo's
 # picture, and the Maven and Gradle that build a user's project against the installed kit
 # (with the Maven plugins such a build uses, from Debian's repository).
@@ -10,9 +10,9 @@ check_packages=(clang clang-format clang-tidy blueprint-tools librsvg2-bin
                 libmaven-resources-plugin-java libmaven-jar-plugin-java)
 
 # The cross builds, sourced by scripts/test-cross.sh. Host tools first: the amd64 JDK
-# compiles the Java side and gives jni.h; JUnit 4, whose jars serve every architecture, for
-# the test kit's rule.
-cross_host_packages=(cmake make openjdk-17-jdk-headless:amd64 junit4)
+# compiles the Java side and gives jni.h; JUnit 4 and 5, whose jars serve every architecture, for
+# the test kit's rule and extension.
+cross_host_packages=(cmake make openjdk-17-jdk-headless:amd64 junit4 junit5)
 # Each target's compiler and emulator. clang uses the GCC cross toolchain's libstdc++ and
 # binutils for armhf.
 cross_i386_packages=(g++-i686-linux-gnu)

@@ -76,6 +76,23 @@ bool zsim_replay_await_change(const void* client, uint64_t seen, uint32_t timeou
   return progress->awaitChange(seen, std::chrono::milliseconds(timeout_ms), *out);
 }
 
+uint64_t zsim_replay_started(void) {
+  std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
+  return zuntsim::replays().lastId;
+}
+
+size_t zsim_replay_statuses(zsim_replay_status* out, size_t capacity) {
+  std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+  size_t found = 0;
+  for (const zuntsim::SimClient* client : zuntsim::sim().live) {
+    const zuntsim::Replay* replay = client->replay.load();
+    if (replay == nullptr) continue;
+    if (found < capacity) out[found] = replay->progress()->get();
+    ++found;
+  }
+  return found;
+}
+
 bool zsim_replay_end_pause(const void* client) {
   std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
   zuntsim::Replay* replay = zuntsim::replayOf(client);

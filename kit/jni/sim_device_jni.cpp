@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "sim_log_capture.h"
+#include "sim_managers.h"
+
 namespace {
 
 constexpr char kDeviceClass[] = "com/brevinor/vyr/orvalume/sim/SimulatedTouchDevice";
@@ -143,9 +146,7 @@ jboolean nativeStopReplays(JNIEnv*, jclass) {
 
 void nativeReset(JNIEnv*, jclass) { zsim_replay_reset(); }
 
-void nativeSetLogPriority(JNIEnv*, jclass, jint priority) {
-  __android_log_set_minimum_priority(priority);
-}
+void nativeSetLogPriority(JNIEnv*, jclass, jint priority) { zuntsimjni::setLogPriority(priority); }
 
 const JNINativeMethod kMethods[] = {
     {const_cast<char*>("nativeLoadScript"),
@@ -177,8 +178,10 @@ extern "C" __attribute__((visibility("default"))) jint JNI_OnLoad(JavaVM* vm, vo
   if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
   jclass cls = env->FindClass(kDeviceClass);
   if (cls == nullptr) return JNI_ERR;
-  const jint registered =
-      env->RegisterNatives(cls, kMethods, sizeof(kMethods) / sizeof(kMethods[0]));
+  const bool registered =
+      env->RegisterNatives(cls, kMethods, sizeof(kMethods) / sizeof(kMethods[0])) == 0 &&
+      zuntsimjni::registerLogCapture(vm, env, cls) &&
+      zuntsimjni::registerManagerSearch(vm, env, cls);
   env->DeleteLocalRef(cls);
-  return registered == 0 ? JNI_VERSION_1_6 : JNI_ERR;
+  return registered ? JNI_VERSION_1_6 : JNI_ERR;
 }

@@ -222,6 +222,14 @@ ZUNTSIM_API bool zsim_replay_status_of(const void* client, zsim_replay_status* o
 ZUNTSIM_API bool zsim_replay_await_change(const void* client, uint64_t seen, uint32_t timeout_ms,
                                           zsim_replay_status* out);
 
+/* Replays started since the process began, whether running or ended: a mark from which a
+ * test counts the replays of its own. */
+ZUNTSIM_API uint64_t zsim_replay_started(void);
+
+/* The status of the replay of every client that exists now, in order of creation: at most
+ * capacity of them are stored in out, and the number of such replays is returned. */
+ZUNTSIM_API size_t zsim_replay_statuses(zsim_replay_status* out, size_t capacity);
+
 /* Ends the pause that client's replay waits out now, as if its time were up, so that a
  * test acts during a pause without depending on its length. False when none is under way. */
 ZUNTSIM_API bool zsim_replay_end_pause(const void* client);

@@ -77,6 +77,20 @@ public final class SimulatedTouchDevice {
     }
 
     /**
+     * Loads a script that {@link GestureScriptBuilder#build()} made, as
+     * {@link #loadScriptText} loads its text under its name.
+     *
+     * @param script the script
+     * @return what the script holds
+     * @throws IllegalArgumentException if the script is malformed
+     * @throws NullPointerException if script is null
+     */
+    public static Script loadScript(GestureScript script) {
+        Objects.requireNonNull(script, "script");
+        return loadScriptText(script.getName(), script.getText());
+    }
+
+    /**
      * Sets how fast the replays of {@code TouchManager}s created afterwards wait out the
      * pauses of their script: 1 as written (the default), 2 each pause halved, 0.5 each
      * doubled, {@link #NO_PAUSES} none at all. Whatever the speed, a gesture waits while
@@ -230,6 +244,96 @@ public final class SimulatedTouchDevice {
             return mFeatureIds.clone();
         }
     }
+
+    // What the kit's test core reads and steers, for the test that holds the device.
+
+    static void startLogCapture() {
+        nativeStartLogCapture();
+    }
+
+    static void stopLogCapture() {
+        nativeStopLogCapture();
+    }
+
+    static java.util.List<LogLine> capturedLog() {
+        byte[] bytes = nativeCapturedLog();
+        java.util.List<LogLine> lines = new java.util.ArrayList<>();
+        if (bytes == null) {
+            return lines;
+        }
+        int at = 0;
+        while (at < bytes.length) {
+            int priority = bytes[at++];
+            int tagEnd = zeroFrom(bytes, at);
+            int messageEnd = zeroFrom(bytes, tagEnd + 1);
+            lines.add(new LogLine(priority,
+                    new String(bytes, at, tagEnd - at, StandardCharsets.UTF_8),
+                    new String(bytes, tagEnd + 1, messageEnd - tagEnd - 1,
+                            StandardCharsets.UTF_8)));
+            at = messageEnd + 1;
+        }
+        return lines;
+    }
+
+    private static int zeroFrom(byte[] bytes, int at) {
+        while (at < bytes.length && bytes[at] != 0) {
+            at++;
+        }
+        return at;
+    }
+
+    static long droppedLogLines() {
+        return nativeDroppedLogLines();
+    }
+
+    static Object[] takeListenerFailures() {
+        Object[] taken = nativeTakeListenerFailures();
+        return taken == null ? new Object[0] : taken;
+    }
+
+    static java.util.List<Object> liveTouchManagers(Class<?> managerClass) {
+        Object[] found = nativeLiveTouchManagers(managerClass);
+        java.util.List<Object> out = new java.util.ArrayList<>();
+        if (found != null) {
+            for (Object manager : found) {
+                if (manager != null) {
+                    out.add(manager);
+                }
+            }
+        }
+        return out;
+    }
+
+    static int liveClients() {
+        return nativeLiveClients();
+    }
+
+    static long replaysStarted() {
+        return nativeReplaysStarted();
+    }
+
+    static long[] replayStatuses() {
+        long[] statuses = nativeReplayStatuses();
+        return statuses == null ? new long[0] : statuses;
+    }
+
+    private static native void nativeStartLogCapture();
+
+    private static native void nativeStopLogCapture();
+
+    private static native byte[] nativeCapturedLog();
+
+    private static native long nativeDroppedLogLines();
+
+    private static native Object[] nativeTakeListenerFailures();
+
+    private static native Object[] nativeLiveTouchManagers(Class<?> managerClass);
+
+    private static native int nativeLiveClients();
+
+    private static native long nativeReplaysStarted();
+
+    private static native long[] nativeReplayStatuses();
 
     private static native Script nativeLoadScript(byte[] path);
 

@@ -1,25 +1,30 @@
 package com.brevinor.vyr.orvalume.sim.junit;
 
 import com.brevinor.vyr.orvalume.TouchManager;
+import com.brevinor.vyr.orvalume.sim.GestureScript;
 import com.brevinor.vyr.orvalume.sim.GestureScriptBuilder;
+import com.brevinor.vyr.orvalume.sim.LogLine;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
+import com.brevinor.vyr.orvalume.sim.SimulatedTouchSession;
 
-import java.util.ArrayList;
+import java.nio.file.Path;
 import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.TimeUnit;
-import java.util.concurrent.locks.LockSupport;
 
 import org.junit.rules.ExternalResource;
+import org.junit.runner.Description;
+import org.junit.runners.model.Statement;
 
 /**
  * A JUnit 4 rule that gives each test a simulated touch device replaying a gesture script.
- * Before each test it loads the script (from a file or a {@link GestureScriptBuilder}) with
- * the rule's replay speed and passes; the test makes its touch managers with
- * {@link #newTouchManager()}, enables the script's gesture feature, and can wait for the
- * replay with {@link #awaitGestures}. After each test, also one that failed or threw, it
- * releases every touch manager it made, stops every replay and resets the device, so that
- * the next test in the same VM starts from nothing:
+ * Before each test it loads the script (from a file, a class path resource or a
+ * {@link GestureScript}) with the rule's replay speed and passes; the test makes its touch
+ * managers with {@link #newTouchManager()}, enables the script's gesture feature, and can
+ * wait for the replay with {@link #awaitGestures} or {@link #awaitReplayEnd}. After each
+ * test, also one that failed or threw, it releases every touch manager the test made (with
+ * {@link #newTouchManager()} or {@code new TouchManager()}), stops every replay and resets
+ * the device, so that the next test in the same VM starts from nothing:
  *
  * <pre>
  * &#64;Rule
@@ -29,31 +34,31 @@ import org.junit.rules.ExternalResource;
  * &#64;Test
  * public void seesTheGesture() {
  *     TouchManager manager = touch.newTouchManager();
- *     manager.setGestureListener(myListener);
+ *     GestureCollector gestures = new GestureCollector();
+ *     manager.setGestureListener(gestures);
  *     manager.enable(touch.script().getGestureFeature());
- *     touch.awaitGestures(1, 10, TimeUnit.SECONDS);
+ *     gestures.await(1, 10, TimeUnit.SECONDS);
  *     ...
  * }
  * </pre>
  *
+ * <p>A gesture listener that throws, on the client's thread or on an executor, fails the
+ * test with its exception as the cause. The cleanup waits at most
+ * {@link #cleanupTimeout} (5 seconds by default) for the client's thread: a listener that
+ * never returns fails its test with its stack, and the tests after it fail at once. Tests
+ * in one VM take turns on the device (each holds it from before to after), so they may run
+ * in parallel. The process's log is kept, not written: {@link #logs()} reads it, and a
+ * failed test shows it with its failure.
+ *
  * <p>By default the replay has no pauses ({@link SimulatedTouchDevice#NO_PAUSES}), so tests
- * do not wait out a script's timing; {@link #atSpeed} sets another. The simulated device is
- * one per VM: tests that use it must not run in parallel in one VM. Its methods may be
+ * do not wait out a script's timing; {@link #atSpeed} sets another. Its methods may be
  * called from any thread of the test.
  */
 public final class SimulatedTouchRule extends ExternalResource {
-    private static final long POLL_NANOS = 1_000_000L;
+    private final SimulatedTouchSession mSession;
 
-    private final String mPath; // null when the script is text
-    private final String mText;
-    private double mSpeed = SimulatedTouchDevice.NO_PAUSES;
-    private int mPasses = 1;
-    private final List<TouchManager> mManagers = new ArrayList<>();
-    private SimulatedTouchDevice.Script mScript; // while a test runs
-
-    private SimulatedTouchRule(String path, String text) {
-        mPath = path;
-        mText = text;
+    private SimulatedTouchRule(SimulatedTouchSession session) {
+        mSession = session;
     }
 
     /**
@@ -64,7 +69,50 @@ public final class SimulatedTouchRule extends ExternalResource {
      * @throws NullPointerException if path is null
      */
     public static SimulatedTouchRule fromFile(String path) {
-        return new SimulatedTouchRule(Objects.requireNonNull(path, "path"), null);
+        return new SimulatedTouchRule(SimulatedTouchSession.ofFile(path));
+    }
+
+    /**
+     * Makes a rule that loads the script file at path before each test.
+     *
+     * @param path the script file
+     * @return the rule
+     * @throws NullPointerException if path is null
+     */
+    public static SimulatedTouchRule fromFile(Path path) {
+        return new SimulatedTouchRule(SimulatedTouchSession.ofFile(path));
+    }
+
+    /**
+     * Makes a rule that loads a script of the class path before each test, such as one in
+     * a project's {@code src/test/resources}; messages call it by its name.
+     *
+     * @param name the resource, as the class loader of this thread (else the kit's) finds
+     *     it: {@code "session.gestures"}, {@code "com/example/pinch.gestures"}; a leading
+     *     {@code /} is dropped
+     * @return the rule
+     * @throws NullPointerException if name is null
+     */
+    public static SimulatedTouchRule fromResource(String name) {
+        ClassLoader loader = Thread.currentThread().getContextClassLoader();
+        if (loader == null) {
+            loader = SimulatedTouchRule.class.getClassLoader();
+        }
+        return new SimulatedTouchRule(SimulatedTouchSession.ofResource(loader, name));
+    }
+
+    /**
+     * Makes a rule that loads a script of the class path before each test, found by the
+     * class loader of anchor; messages call it by its name.
+     *
+     * @param anchor the class whose loader finds the resource
+     * @param name the resource's full name ({@code "com/example/pinch.gestures"})
+     * @return the rule
+     * @throws NullPointerException if anchor or name is null
+     */
+    public static SimulatedTouchRule fromResource(Class<?> anchor, String name) {
+        return new SimulatedTouchRule(SimulatedTouchSession.ofResource(
+                Objects.requireNonNull(anchor, "anchor").getClassLoader(), name));
     }
 
     /**
@@ -77,7 +125,21 @@ public final class SimulatedTouchRule extends ExternalResource {
      * @throws NullPointerException if builder is null
      */
     public static SimulatedTouchRule fromScript(GestureScriptBuilder builder) {
-        return new SimulatedTouchRule(null, Objects.requireNonNull(builder, "builder").text());
+        return new SimulatedTouchRule(SimulatedTouchSession.ofText(
+                GestureScriptBuilder.DEFAULT_NAME,
+                Objects.requireNonNull(builder, "builder").text()));
+    }
+
+    /**
+     * Makes a rule that loads a script before each test, such as the one that
+     * {@link GestureScriptBuilder#build()} makes.
+     *
+     * @param script the script
+     * @return the rule
+     * @throws NullPointerException if script is null
+     */
+    public static SimulatedTouchRule fromScript(GestureScript script) {
+        return new SimulatedTouchRule(SimulatedTouchSession.ofScript(script));
     }
 
     /**
@@ -89,10 +151,7 @@ public final class SimulatedTouchRule extends ExternalResource {
      * @throws IllegalArgumentException if speed is NaN or not above zero
      */
     public SimulatedTouchRule atSpeed(double speed) {
-        if (!(speed > 0)) {
-            throw new IllegalArgumentException("not a replay speed: " + speed);
-        }
-        mSpeed = speed;
+        mSession.setSpeed(speed);
         return this;
     }
 
@@ -104,84 +163,87 @@ public final class SimulatedTouchRule extends ExternalResource {
      * @throws IllegalArgumentException if passes is below 1
      */
     public SimulatedTouchRule repeated(int passes) {
-        if (passes < 1) {
-            throw new IllegalArgumentException("a replay makes at least 1 pass: " + passes);
-        }
-        mPasses = passes;
+        mSession.setPasses(passes);
         return this;
     }
 
     /**
-     * Loads the script, with the speed and passes; called by JUnit before each test. A
-     * replay that an earlier test left running is stopped first.
+     * Sets how long the cleanup after each test waits for the client's thread, where a
+     * listener may still run (5 seconds by default). Past it the test fails with the stack
+     * of that thread, and later tests in the VM fail at once until it returns.
+     *
+     * @param timeout the time, above zero
+     * @param unit its unit
+     * @return this rule
+     * @throws IllegalArgumentException if timeout is not above zero
+     * @throws NullPointerException if unit is null
+     */
+    public SimulatedTouchRule cleanupTimeout(long timeout, TimeUnit unit) {
+        mSession.setCleanupTimeout(timeout, unit);
+        return this;
+    }
+
+    /**
+     * Runs the test between the rule's before and after; called by JUnit. A listener's
+     * failure, and the cleanup's, fail a test that passed; the log of a failed test is added
+     * to its failure.
+     *
+     * @param base the test
+     * @param description the test's description
+     * @return the test wrapped
+     */
+    @Override
+    public Statement apply(Statement base, Description description) {
+        return new Statement() {
+            @Override
+            public void evaluate() throws Throwable {
+                mSession.begin(description.getDisplayName());
+                Throwable failure = null;
+                try {
+                    base.evaluate();
+                } catch (Throwable t) {
+                    failure = t;
+                }
+                Throwable more = mSession.end(failure);
+                if (failure != null) {
+                    throw failure;
+                }
+                if (more != null) {
+                    throw more;
+                }
+            }
+        };
+    }
+
+    /**
+     * Waits for the device's turn and loads the script, with the speed and passes; JUnit
+     * calls it through {@link #apply}.
      *
      * @throws IllegalArgumentException if the script cannot be read or is malformed: one
      *     line, {@code NAME:LINE: what is wrong}
      */
     @Override
     protected void before() {
-        SimulatedTouchDevice.stopReplays();
-        SimulatedTouchDevice.reset();
-        SimulatedTouchDevice.setReplaySpeed(mSpeed);
-        SimulatedTouchDevice.setReplayRepeat(mPasses);
-        SimulatedTouchDevice.Script script = mPath != null
-                ? SimulatedTouchDevice.loadScript(mPath)
-                : SimulatedTouchDevice.loadScriptText(GestureScriptBuilder.DEFAULT_NAME, mText);
-        synchronized (this) {
-            mScript = script;
-        }
+        mSession.begin("a test");
     }
 
     /**
-     * Releases every touch manager that {@link #newTouchManager()} made, stops every
-     * replay and resets the device; called by JUnit after each test, whether it passed,
-     * failed or threw. Cleans up all of that even when a step fails, then throws the first
-     * failure (the others added as suppressed).
+     * Releases every touch manager of the test, stops every replay, resets the device and
+     * gives it back; JUnit calls it through {@link #apply}, whether the test passed, failed
+     * or threw.
      *
-     * @throws AssertionError if a replay thread is still running afterwards
+     * @throws AssertionError if a listener failed, the cleanup did not end in time, or a
+     *     replay thread is still running afterwards
      */
     @Override
     protected void after() {
-        List<TouchManager> managers;
-        synchronized (this) {
-            managers = new ArrayList<>(mManagers);
-            mManagers.clear();
-            mScript = null;
-        }
-        Throwable failure = null;
-        for (TouchManager manager : managers) {
-            try {
-                manager.release();
-            } catch (RuntimeException | Error e) {
-                failure = added(failure, e);
-            }
-        }
-        try {
-            SimulatedTouchDevice.stopReplays();
-            int running = SimulatedTouchDevice.runningReplays();
-            if (running != 0) {
-                failure = added(failure, new AssertionError(
-                        running + " replay threads still run after the test"));
-            }
-        } catch (RuntimeException | Error e) {
-            failure = added(failure, e);
-        } finally {
-            SimulatedTouchDevice.reset();
-        }
+        Throwable failure = mSession.end(null);
         if (failure instanceof RuntimeException) {
             throw (RuntimeException) failure;
         }
         if (failure != null) {
-            throw (Error) failure;
+            throw failure instanceof Error ? (Error) failure : new AssertionError(failure);
         }
-    }
-
-    private static Throwable added(Throwable first, Throwable next) {
-        if (first == null) {
-            return next;
-        }
-        first.addSuppressed(next);
-        return first;
     }
 
     /**
@@ -190,11 +252,8 @@ public final class SimulatedTouchRule extends ExternalResource {
      * @return the script loaded for the running test
      * @throws IllegalStateException outside a test
      */
-    public synchronized SimulatedTouchDevice.Script script() {
-        if (mScript == null) {
-            throw new IllegalStateException("no test is running under the rule");
-        }
-        return mScript;
+    public SimulatedTouchDevice.Script script() {
+        return mSession.script();
     }
 
     /**
@@ -206,41 +265,60 @@ public final class SimulatedTouchRule extends ExternalResource {
      * @throws com.brevinor.vyr.orvalume.TouchException if the touch manager cannot be made
      */
     public TouchManager newTouchManager() {
-        script(); // only while a test runs
-        TouchManager manager = new TouchManager();
-        synchronized (this) {
-            mManagers.add(manager);
-        }
-        return manager;
+        return mSession.newTouchManager();
     }
 
     /**
      * Waits until the test's replays have delivered at least count gestures, counted over
      * every touch manager and pass ({@link SimulatedTouchDevice#replayedGestureCount()}).
      * A gesture counts once its delivery has returned, so a listener set without an
-     * executor has seen it by then; one with an executor may still be running.
+     * executor has seen it by then; one with an executor may still be running. Fails as
+     * soon as no more can come (every replay ended, stopped or released), and as soon as a
+     * listener has failed.
      *
      * @param count the gestures to wait for
      * @param timeout how long to wait at most
      * @param unit the unit of timeout
-     * @throws AssertionError if fewer came within the timeout, or the thread was
-     *     interrupted while waiting (its interrupt status is kept)
+     * @throws AssertionError if fewer came: how many, of how many the script and its passes
+     *     hold, and why no more come; or the thread was interrupted while waiting (its
+     *     interrupt status is kept)
      * @throws IllegalStateException outside a test
      */
     public void awaitGestures(int count, long timeout, TimeUnit unit) {
-        script();
-        long deadline = System.nanoTime() + unit.toNanos(timeout);
-        long delivered;
-        while ((delivered = SimulatedTouchDevice.replayedGestureCount()) < count) {
-            if (System.nanoTime() - deadline >= 0) {
-                throw new AssertionError(delivered + " of " + count + " gestures came within "
-                        + timeout + " " + unit.toString().toLowerCase(java.util.Locale.ROOT));
-            }
-            LockSupport.parkNanos(POLL_NANOS);
-            if (Thread.currentThread().isInterrupted()) {
-                throw new AssertionError("interrupted while waiting for " + count
-                        + " gestures; " + delivered + " came");
-            }
-        }
+        mSession.awaitGestures(count, timeout, unit);
+    }
+
+    /**
+     * Waits until every replay of the test has ended, its last pass delivered or stopped.
+     *
+     * @param timeout how long to wait at most
+     * @param unit the unit of timeout
+     * @throws AssertionError if a replay still runs at the timeout, saying where it is
+     * @throws IllegalStateException outside a test
+     */
+    public void awaitReplayEnd(long timeout, TimeUnit unit) {
+        mSession.awaitReplayEnd(timeout, unit);
+    }
+
+    /**
+     * Returns the log lines of the test so far (the bridge's and the simulated client's),
+     * which the rule keeps instead of writing them.
+     *
+     * @return the lines in order; a fresh list
+     * @throws IllegalStateException outside a test
+     */
+    public List<LogLine> logs() {
+        return mSession.logs();
+    }
+
+    /**
+     * Returns the log lines of the test so far with one tag.
+     *
+     * @param tag the tag, {@code TouchManager-JNI} for the bridge's lines
+     * @return the lines in order; a fresh list
+     * @throws IllegalStateException outside a test
+     */
+    public List<LogLine> logs(String tag) {
+        return mSession.logs(tag);
     }
 }

@@ -53,6 +53,15 @@ public final class Gestures implements TouchManager.GestureListener {
         return lines();
     }
 
+    /** The collector's gestures, each as one line. */
+    public static List<String> lines(com.brevinor.vyr.orvalume.sim.GestureCollector collector) {
+        List<String> out = new ArrayList<>();
+        for (TouchManager.GestureEvent event : collector.events()) {
+            out.add(describe(event));
+        }
+        return out;
+    }
+
     /** lines repeated the given number of times, one pass after the other. */
     public static List<String> passes(int passes, String... lines) {
         List<String> out = new ArrayList<>();

@@ -2,10 +2,12 @@ package com.brevinor.vyr.orvalume.kittest;
 
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertThrows;
+import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
 
 import com.brevinor.vyr.orvalume.TouchException;
 import com.brevinor.vyr.orvalume.TouchManager;
+import com.brevinor.vyr.orvalume.sim.GestureCollector;
 import com.brevinor.vyr.orvalume.sim.GestureScriptBuilder;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
 import com.brevinor.vyr.orvalume.sim.junit.SimulatedTouchRule;
@@ -55,14 +57,14 @@ public class SimulatedTouchRuleTest {
         @Test
         public void a_failsWhileItsReplayWaits() throws InterruptedException {
             sFromTheRule = touch.newTouchManager();
-            Gestures gestures = new Gestures();
+            GestureCollector gestures = new GestureCollector();
             sFromTheRule.setGestureListener(gestures);
             sFromTheRule.enable(FEATURE);
-            gestures.await(1);
+            gestures.await(1, 60, TimeUnit.SECONDS);
             fail("failed on purpose");
         }
 
-        // A manager made without the rule: the rule cannot release it, but stops its replay.
+        // A manager made without the rule: the rule releases it too, and stops its replay.
         @Test
         public void b_throwsWhileTheReplayOfItsOwnManagerWaits() {
             startAManagerOfItsOwn();
@@ -90,12 +92,12 @@ public class SimulatedTouchRuleTest {
             assertEquals("context has been cleaned up", e.getMessage());
 
             TouchManager manager = touch.newTouchManager();
-            Gestures gestures = new Gestures();
+            GestureCollector gestures = new GestureCollector();
             manager.setGestureListener(gestures);
             manager.enable(FEATURE);
             // Counted once the listener has returned; the second gesture waits ten minutes.
             touch.awaitGestures(1, 60, TimeUnit.SECONDS);
-            assertEquals(Arrays.asList("id 90 aux 0 [1,1]"), gestures.lines());
+            assertEquals(Arrays.asList("id 90 aux 0 [1,1]"), Gestures.lines(gestures));
             assertEquals(1, SimulatedTouchDevice.replayedGestureCount());
         }
     }
@@ -136,11 +138,11 @@ public class SimulatedTouchRuleTest {
         public void seesTheTap() throws InterruptedException {
             assertEquals(1, touch.script().getGestureCount());
             TouchManager manager = touch.newTouchManager();
-            Gestures gestures = new Gestures();
+            GestureCollector gestures = new GestureCollector();
             manager.setGestureListener(gestures);
             manager.enable(touch.script().getGestureFeature());
             touch.awaitGestures(1, 60, TimeUnit.SECONDS);
-            sSeen.add(gestures.lines());
+            sSeen.add(Gestures.lines(gestures));
         }
     }
 
@@ -160,11 +162,11 @@ public class SimulatedTouchRuleTest {
         public void seesItsGesturesThreeTimes() throws InterruptedException {
             assertEquals(200, touch.script().getScreenWidth());
             TouchManager manager = touch.newTouchManager();
-            Gestures gestures = new Gestures();
+            GestureCollector gestures = new GestureCollector();
             manager.setGestureListener(gestures);
             manager.enable(7);
             touch.awaitGestures(6, 60, TimeUnit.SECONDS);
-            sSeen = gestures.lines();
+            sSeen = Gestures.lines(gestures);
             sCounted = SimulatedTouchDevice.replayedGestureCount();
         }
     }
@@ -208,22 +210,27 @@ public class SimulatedTouchRuleTest {
         @Test
         public void getsBothGesturesAtOnce() throws InterruptedException {
             TouchManager manager = touch.newTouchManager();
-            Gestures gestures = new Gestures();
+            GestureCollector gestures = new GestureCollector();
             manager.setGestureListener(gestures);
             manager.enable(FEATURE);
             touch.awaitGestures(2, 60, TimeUnit.SECONDS);
-            assertEquals(Arrays.asList("id 90 aux 0 [1,1]", "id 91 aux 0"), gestures.lines());
+            assertEquals(Arrays.asList("id 90 aux 0 [1,1]", "id 91 aux 0"), Gestures.lines(gestures));
         }
 
-        // The script has two gestures: once both have come, a third never does.
+        // The script has two gestures: once both have come, a third never does, and the
+        // wait says so at once instead of waiting out its minute.
         @Test
         public void waitForMoreGesturesThanComeFailsWithTheCount() {
             TouchManager manager = touch.newTouchManager();
             manager.enable(FEATURE);
             touch.awaitGestures(2, 60, TimeUnit.SECONDS);
+            long start = System.nanoTime();
             AssertionError e = assertThrows(AssertionError.class,
-                    () -> touch.awaitGestures(3, 100, TimeUnit.MILLISECONDS));
-            assertEquals("2 of 3 gestures came within 100 milliseconds", e.getMessage());
+                    () -> touch.awaitGestures(3, 60, TimeUnit.SECONDS));
+            assertEquals("2 of 3 gestures came (the script GestureScriptBuilder holds 2 gestures"
+                    + " for each touch manager); no more can come: the replay ended after its"
+                    + " last pass", e.getMessage());
+            assertTrue("failed after the replay's end", System.nanoTime() - start < 30e9);
         }
     }
 

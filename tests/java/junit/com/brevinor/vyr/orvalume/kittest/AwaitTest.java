@@ -1,0 +1,152 @@
+package com.brevinor.vyr.orvalume.kittest;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertTrue;
+
+import com.brevinor.vyr.orvalume.TouchManager;
+import com.brevinor.vyr.orvalume.sim.GestureCollector;
+import com.brevinor.vyr.orvalume.sim.GestureScriptBuilder;
+import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
+import com.brevinor.vyr.orvalume.sim.junit.SimulatedTouchRule;
+
+import java.util.LinkedHashMap;
+import java.util.Map;
+import java.util.concurrent.TimeUnit;
+
+import org.junit.Rule;
+import org.junit.Test;
+import org.junit.runner.Result;
+
+/**
+ * The waits fail as soon as no more gestures can come, and say how many came, of how many,
+ * and why; their timeouts are read in their unit.
+ */
+public class AwaitTest {
+    private static final int FEATURE = 1;
+
+    static GestureScriptBuilder threeGestures() {
+        return new GestureScriptBuilder().gestureFeature(FEATURE)
+                .gesture(1).gesture(2).gesture(3);
+    }
+
+    /** Each test waits for what cannot come; each should fail within seconds. */
+    public static class UserTests {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(threeGestures());
+
+        @Test
+        public void fiveOfThree() {
+            touch.newTouchManager().enable(FEATURE);
+            touch.awaitGestures(5, 60, TimeUnit.SECONDS);
+        }
+
+        @Test
+        public void fiveOfThreeToACollector() {
+            TouchManager manager = touch.newTouchManager();
+            GestureCollector gestures = new GestureCollector();
+            manager.setGestureListener(gestures);
+            manager.enable(FEATURE);
+            gestures.await(5, 60, TimeUnit.SECONDS);
+        }
+
+        @Test
+        public void stoppedReplay() {
+            touch.newTouchManager();
+            SimulatedTouchDevice.stopReplays();
+            touch.awaitGestures(1, 60, TimeUnit.SECONDS);
+        }
+
+        @Test
+        public void releasedManager() {
+            touch.newTouchManager().release();
+            touch.awaitGestures(1, 60, TimeUnit.SECONDS);
+        }
+
+        // Only the timeout can end this one: the feature might still be enabled.
+        @Test
+        public void featureNeverEnabled() {
+            touch.newTouchManager();
+            touch.awaitGestures(1, 300, TimeUnit.MILLISECONDS);
+        }
+
+        @Test
+        public void noManager() {
+            touch.awaitGestures(1, 300, TimeUnit.MILLISECONDS);
+        }
+    }
+
+    /** Three passes hold nine gestures: a wait for ten fails, saying so. */
+    public static class Repeated {
+        @Rule
+        public final SimulatedTouchRule touch =
+                SimulatedTouchRule.fromScript(threeGestures()).repeated(3);
+
+        @Test
+        public void tenOfNine() {
+            touch.newTouchManager().enable(FEATURE);
+            touch.awaitGestures(9, 60, TimeUnit.SECONDS);
+            touch.awaitGestures(10, 60, TimeUnit.SECONDS);
+        }
+    }
+
+    @Test
+    public void waitsForWhatCannotComeFailWithinSecondsSayingWhy() {
+        long start = System.nanoTime();
+        Result result = Runs.run(UserTests.class, Repeated.class);
+        assertTrue("failed early", System.nanoTime() - start < 30e9);
+        String holds = " (the script GestureScriptBuilder holds 3 gestures for each touch manager); ";
+        Map<String, String> expected = new LinkedHashMap<>();
+        expected.put("fiveOfThree", "3 of 5 gestures came" + holds
+                + "no more can come: the replay ended after its last pass");
+        expected.put("fiveOfThreeToACollector", "3 of 5 gestures came to the collector; "
+                + "3 of 5 gestures delivered" + holds
+                + "no more can come: the replay ended after its last pass");
+        expected.put("stoppedReplay", "0 of 1 gesture came" + holds
+                + "no more can come: the replay was stopped before its last gesture");
+        expected.put("releasedManager", "0 of 1 gesture came" + holds
+                + "no more can come: every touch manager of the test was released");
+        expected.put("featureNeverEnabled", "0 of 1 gesture came within 300 milliseconds" + holds
+                + "the replay waits for its gesture feature 1 to be enabled, which was never "
+                + "enabled");
+        expected.put("noManager", "0 of 1 gesture came within 300 milliseconds" + holds
+                + "no replay began: the test made no touch manager");
+        expected.put("tenOfNine", "9 of 10 gestures came (the script GestureScriptBuilder and its"
+                + " 3 passes hold 9 gestures for each touch manager); no more can come: the "
+                + "replay ended after its last pass");
+        assertEquals(expected.size(), result.getFailureCount());
+        for (Map.Entry<String, String> entry : expected.entrySet()) {
+            Throwable failure = Runs.failureOf(result, entry.getKey());
+            assertEquals(entry.getKey(), AssertionError.class, failure.getClass());
+            assertEquals(entry.getKey(), entry.getValue(), failure.getMessage());
+        }
+    }
+
+    /** A gesture 0.3 s away, waited for in several units. */
+    public static class Paused {
+    @Rule
+    public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(
+            new GestureScriptBuilder().gestureFeature(FEATURE).pause(300).gesture(7)).atSpeed(1);
+
+    // A gesture 0.3 s away comes within a timeout of 30 seconds, of 30,000 milliseconds,
+    // never of 30 milliseconds; a wait for the replay's end returns once it has.
+    @Test
+    public void timeoutsAreReadInTheirUnit() {
+        TouchManager manager = touch.newTouchManager();
+        manager.enable(FEATURE);
+        AssertionError early = org.junit.Assert.assertThrows(AssertionError.class,
+                () -> touch.awaitGestures(1, 30, TimeUnit.MILLISECONDS));
+        assertTrue(early.getMessage(), early.getMessage().startsWith(
+                "0 of 1 gesture came within 30 milliseconds"));
+        touch.awaitGestures(1, 30, TimeUnit.SECONDS);
+        touch.awaitReplayEnd(30_000, TimeUnit.MILLISECONDS);
+        assertEquals(0, SimulatedTouchDevice.runningReplays());
+    }
+}
+
+    @Test
+    public void timeoutsAreReadInTheirUnitAndTheReplaysEndIsWaitedFor() {
+        Result result = Runs.run(Paused.class);
+        assertEquals(Runs.traces(result), 0, result.getFailureCount());
+        assertEquals(1, result.getRunCount());
+    }
+}
