@@ -182,10 +182,11 @@ void add(JNIEnv*, paired::Report& report) {
       3.0);
   report.figureRow(
       "heap at the peak of that load, the most of any, over the file's size",
-      [&f] {
+      [fixture = &f] {
         return paired::Report::Figure{
-            megabytes(f.peakBytes), megabytes(f.size),
-            static_cast<double>(f.peakBytes) / static_cast<double>(f.size), f.loads};
+            megabytes(fixture->peakBytes), megabytes(fixture->size),
+            static_cast<double>(fixture->peakBytes) / static_cast<double>(fixture->size),
+            fixture->loads};
       },
       2.0);
   report.gate("heap bytes left after that script is replaced by a small one", f.left, 0);
