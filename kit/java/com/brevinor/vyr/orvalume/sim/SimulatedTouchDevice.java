@@ -82,12 +82,13 @@ public final class SimulatedTouchDevice {
      *
      * @param script the script
      * @return what the script holds
-     * @throws IllegalArgumentException if the script is malformed
+     * @throws IllegalArgumentException if the device refuses the script; the message names
+     *     the script and the reason, not a line of its text
      * @throws NullPointerException if script is null
      */
     public static Script loadScript(GestureScript script) {
-        Objects.requireNonNull(script, "script");
-        return loadScriptText(script.getName(), script.getText());
+        // The builder checked every line: a refusal names none of its generated text.
+        return Objects.requireNonNull(script, "script").load();
     }
 
     /**

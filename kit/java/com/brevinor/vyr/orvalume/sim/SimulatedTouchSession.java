@@ -133,6 +133,21 @@ public final class SimulatedTouchSession {
     }
 
     /**
+     * A session whose test replays a resource of the class path, found by the class loader
+     * of the calling thread (else the kit's), read before each test and called by its name
+     * in messages.
+     *
+     * @param name the resource's name; a leading {@code /} is dropped
+     * @return the session
+     * @throws NullPointerException if name is null
+     */
+    public static SimulatedTouchSession ofResource(String name) {
+        ClassLoader loader = Thread.currentThread().getContextClassLoader();
+        return ofResource(loader != null ? loader : SimulatedTouchSession.class.getClassLoader(),
+                name);
+    }
+
+    /**
      * A session whose test replays a resource of the class path, read before each test
      * and called by its name in messages.
      *

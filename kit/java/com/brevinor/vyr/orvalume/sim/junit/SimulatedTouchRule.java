@@ -94,11 +94,7 @@ public final class SimulatedTouchRule extends ExternalResource {
      * @throws NullPointerException if name is null
      */
     public static SimulatedTouchRule fromResource(String name) {
-        ClassLoader loader = Thread.currentThread().getContextClassLoader();
-        if (loader == null) {
-            loader = SimulatedTouchRule.class.getClassLoader();
-        }
-        return new SimulatedTouchRule(SimulatedTouchSession.ofResource(loader, name));
+        return new SimulatedTouchRule(SimulatedTouchSession.ofResource(name));
     }
 
     /**
@@ -122,12 +118,14 @@ public final class SimulatedTouchRule extends ExternalResource {
      *
      * @param builder the script
      * @return the rule
+     * @throws IllegalStateException if the builder's script is not complete, as
+     *     {@link GestureScriptBuilder#build()} checks it (a pause after the last gesture,
+     *     gestures without a gesture feature)
      * @throws NullPointerException if builder is null
      */
     public static SimulatedTouchRule fromScript(GestureScriptBuilder builder) {
-        return new SimulatedTouchRule(SimulatedTouchSession.ofText(
-                GestureScriptBuilder.DEFAULT_NAME,
-                Objects.requireNonNull(builder, "builder").text()));
+        return new SimulatedTouchRule(
+                SimulatedTouchSession.ofScript(Objects.requireNonNull(builder, "builder").build()));
     }
 
     /**

@@ -85,11 +85,7 @@ public final class SimulatedTouchExtension implements BeforeEachCallback, AfterE
      * @throws NullPointerException if name is null
      */
     public static SimulatedTouchExtension fromResource(String name) {
-        ClassLoader loader = Thread.currentThread().getContextClassLoader();
-        if (loader == null) {
-            loader = SimulatedTouchExtension.class.getClassLoader();
-        }
-        return new SimulatedTouchExtension(SimulatedTouchSession.ofResource(loader, name));
+        return new SimulatedTouchExtension(SimulatedTouchSession.ofResource(name));
     }
 
     /**
@@ -113,12 +109,14 @@ public final class SimulatedTouchExtension implements BeforeEachCallback, AfterE
      *
      * @param builder the script
      * @return the extension
+     * @throws IllegalStateException if the builder's script is not complete, as
+     *     {@link GestureScriptBuilder#build()} checks it (a pause after the last gesture,
+     *     gestures without a gesture feature)
      * @throws NullPointerException if builder is null
      */
     public static SimulatedTouchExtension fromScript(GestureScriptBuilder builder) {
-        return new SimulatedTouchExtension(SimulatedTouchSession.ofText(
-                GestureScriptBuilder.DEFAULT_NAME,
-                Objects.requireNonNull(builder, "builder").text()));
+        return new SimulatedTouchExtension(
+                SimulatedTouchSession.ofScript(Objects.requireNonNull(builder, "builder").build()));
     }
 
     /**

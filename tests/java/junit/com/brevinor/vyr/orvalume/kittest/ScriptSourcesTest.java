@@ -1,10 +1,14 @@
 package com.brevinor.vyr.orvalume.kittest;
 
 import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
+import static org.junit.Assert.assertThrows;
+import static org.junit.Assert.assertTrue;
 
 import com.brevinor.vyr.orvalume.TouchManager;
 import com.brevinor.vyr.orvalume.sim.GestureCollector;
 import com.brevinor.vyr.orvalume.sim.GestureScript;
+import com.brevinor.vyr.orvalume.sim.GestureScriptBuilder;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
 import com.brevinor.vyr.orvalume.sim.junit.SimulatedTouchRule;
 
@@ -118,6 +122,32 @@ public class ScriptSourcesTest {
                 "FromPath: " + TAP, "FromAScript: " + TAP), sSeen);
         assertEquals(List.of("neverRuns: java.lang.IllegalArgumentException: none.gestures: "
                 + "no such resource on the class path"), Runs.failures(result));
+    }
+
+    // A pause after the last gesture is what the builder can tell only at its end.
+    public static class BuiltWithAPauseAtTheEnd {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(
+                new GestureScriptBuilder().gestureFeature(1).gesture(1).track(1, 2).pause(5));
+
+        @Test
+        public void neverRuns() {
+            throw new AssertionError("ran with an incomplete script");
+        }
+    }
+
+    @Test
+    public void noMessageNamesALineOfTheBuildersText() {
+        // The rule refuses it as the test class is made, at the user's line.
+        assertEquals(List.of("neverRuns: java.lang.IllegalStateException: a pause at the end: "
+                + "a pause comes before a gesture"),
+                Runs.failures(Runs.run(BuiltWithAPauseAtTheEnd.class)));
+        // A built script that the device refuses anyway: its reason, without the line.
+        IllegalArgumentException refused = assertThrows(IllegalArgumentException.class,
+                () -> SimulatedTouchDevice.loadScript(script("built", "gesture 1 0\n")));
+        assertTrue(refused.getMessage(), refused.getMessage().startsWith(
+                "built: the simulated device refused the built script: "));
+        assertFalse(refused.getMessage(), refused.getMessage().matches("built:\\d.*"));
     }
 
     @Test
