@@ -41,6 +41,8 @@ public final class HostNatives {
     // What the two JNI libraries need of ours, each after what it needs. They are the ones
     // that need the system's Android libraries, so a missing one is named from here.
     private static final String[] DEPENDENCIES = {"android_runtime", "zuntclient"};
+    // What the natives' jar holds, all unpacked into one directory.
+    private static final String[] UNPACKED = {DEPENDENCIES[0], DEPENDENCIES[1], BRIDGE, DEVICE};
     // The system's libraries that the kit's natives need, by the start of their file names,
     // and the Debian package that installs each.
     private static final String[][] PREREQUISITES = {
@@ -122,7 +124,7 @@ public final class HostNatives {
         }
         if (sDirectory == null) {
             // All of them at once, so that each finds the others beside it ($ORIGIN).
-            sDirectory = unpack(new String[] {DEPENDENCIES[0], DEPENDENCIES[1], BRIDGE, DEVICE});
+            sDirectory = unpack(UNPACKED);
         }
         try {
             if (!sDependenciesLoaded) {
@@ -231,9 +233,14 @@ public final class HostNatives {
         return error;
     }
 
+    // By name, not by listing the directory: a 32-bit VM under an emulator may fail to list
+    // a directory of 64-bit inode numbers, and would leave the files behind.
     private static File[] files(Path directory) {
-        File[] files = directory.toFile().listFiles();
-        return files == null ? new File[0] : files;
+        File[] files = new File[UNPACKED.length];
+        for (int i = 0; i < UNPACKED.length; ++i) {
+            files[i] = directory.resolve(System.mapLibraryName(UNPACKED[i])).toFile();
+        }
+        return files;
     }
 
     private static void delete(Path directory) {
