@@ -465,23 +465,7 @@ public final class SimulatedTouchSession {
             mStep = step;
             mDone = false;
             notifyAll();
-            long deadline = System.nanoTime() + nanos;
-            boolean interrupted = false;
-            while (!mDone) {
-                long left = deadline - System.nanoTime();
-                if (left <= 0) {
-                    break;
-                }
-                try {
-                    TimeUnit.NANOSECONDS.timedWait(this, left);
-                } catch (InterruptedException e) {
-                    interrupted = true;
-                }
-            }
-            if (interrupted) {
-                Thread.currentThread().interrupt();
-            }
-            return mDone;
+            return awaitOnThis(() -> mDone, nanos);
         }
 
         @Override
@@ -526,9 +510,15 @@ public final class SimulatedTouchSession {
 
         // Waits at most nanos for the step under way to end; whether it has.
         synchronized boolean awaitIdle(long nanos) {
+            return awaitOnThis(() -> mStep == null, nanos);
+        }
+
+        // Under this object's lock: waits at most nanos for done, through interrupts (kept
+        // for the caller); whether it came.
+        private boolean awaitOnThis(java.util.function.BooleanSupplier done, long nanos) {
             long deadline = System.nanoTime() + nanos;
             boolean interrupted = false;
-            while (mStep != null) {
+            while (!done.getAsBoolean()) {
                 long left = deadline - System.nanoTime();
                 if (left <= 0) {
                     break;
@@ -542,7 +532,7 @@ public final class SimulatedTouchSession {
             if (interrupted) {
                 Thread.currentThread().interrupt();
             }
-            return mStep == null;
+            return done.getAsBoolean();
         }
     }
 
