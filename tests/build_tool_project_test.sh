@@ -30,21 +30,10 @@ while (($#)); do
   shift 2
 done
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-rm -rf "$scratch"
-mkdir -p "$scratch"
-scratch=$(realpath "$scratch")
+source "$(dirname "$0")/moved_kit.sh"
+install_moved_kit "$build" "$scratch"
 export JAVA_HOME=$java_home
 unset LD_LIBRARY_PATH ZUNTSIM_SCRIPT
-
-cmake --install "$build" --prefix "$scratch/staged" >"$scratch/install.log" ||
-  fail "cmake --install: $(cat "$scratch/install.log")"
-mv "$scratch/staged" "$scratch/kit"
-kit=$scratch/kit
 
 # The test's own project: one kit dependency and JUnit.
 own=$scratch/own-project

@@ -34,20 +34,8 @@ while (($#)); do
   shift 2
 done
 
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-rm -rf "$scratch"
-mkdir -p "$scratch"
-scratch=$(realpath "$scratch")
-
-# The kit, installed and then moved: nothing may lead back to where it was installed.
-cmake --install "$build" --prefix "$scratch/staged" >"$scratch/install.log" ||
-  fail "cmake --install: $(cat "$scratch/install.log")"
-mv "$scratch/staged" "$scratch/kit"
-kit=$scratch/kit
+source "$(dirname "$0")/moved_kit.sh"
+install_moved_kit "$build" "$scratch"
 
 # The layout a user finds: every native piece in lib, the jars in share/java, the same as a
 # Maven repository in share/maven-repo, the kit's README, javadoc, samples and their format
