@@ -1,15 +1,26 @@
 // The simulated client: its factory, its seven operations, and the scripting and
 // recording half of the control API.
+#include <zuntsim/script_store.h>
+
 #include <algorithm>
 
+#include "delivery_engine.h"
 #include "sim_replay.h"
-#include "sim_state.h"
 
 namespace zuntsim {
 
 Sim& sim() {
-  static Sim instance;
-  return instance;
+  static Sim* instance = new Sim;  // outlives every thread, as Replays and the counts do
+  return *instance;
+}
+
+SimClient* liveClient(const void* handle) {
+  for (auto it = sim().live.rbegin(); it != sim().live.rend(); ++it) {
+    if (handle == nullptr || static_cast<const orvaLume::TouchManagerClient*>(*it) == handle) {
+      return *it;
+    }
+  }
+  return nullptr;
 }
 
 SimClient::SimClient(orvaLume::GestureCallbackFn cb, void* ck) : callback(cb), cookie(ck) {
@@ -26,9 +37,6 @@ SimClient::~SimClient() {
 namespace {
 
 SimClient* self(orvaLume::TouchManagerClient* client) { return static_cast<SimClient*>(client); }
-
-// The client's replay, or null when it plays no script.
-Replay* replayOf(orvaLume::TouchManagerClient* client) { return self(client)->replay.load(); }
 
 // Counting mode's counts. Each thread counts in a block of its own, on cache lines of its
 // own, so that threads calling at once do not contend; a thread's counts are folded into
@@ -130,20 +138,8 @@ int32_t TouchManagerClient::init() {
 }
 
 int32_t TouchManagerClient::deinit() {
-  zuntsim::SimClient* client = zuntsim::self(this);
-  {
-    // Like a real client, no callback may follow deinit: wait for deliveries under way,
-    // except one that is calling us from its own callback.
-    std::unique_lock<std::mutex> lock(zuntsim::sim().mutex);
-    client->stopped = true;
-    if (zuntsim::deliveringClient() == client) {
-      client->stoppedInItsCallback = true;
-    } else {
-      zuntsim::sim().deliveryDone.wait(lock, [client] { return client->deliveriesInFlight == 0; });
-    }
-  }
-  // Outside the lock: a callback that the replay is waiting for may need it.
-  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) replay->stop();
+  // Like a real client, no callback may follow deinit.
+  zuntsim::stopDeliveries(zuntsim::self(this));
   return record({ZSIM_OP_DEINIT, this, nullptr, 0, 0, 0, 0, 0, false});
 }
 
@@ -152,7 +148,7 @@ int32_t TouchManagerClient::deinit() {
 int32_t TouchManagerClient::isSupported(int featureId, bool& supported) {
   const int32_t status =
       record({ZSIM_OP_IS_SUPPORTED, this, nullptr, featureId, 0, 0, 0, 0, false});
-  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) {
+  if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
     return replay->isSupported(featureId, supported);
   }
   zuntsim::answer(ZSIM_OP_IS_SUPPORTED, supported);
@@ -161,7 +157,7 @@ int32_t TouchManagerClient::isSupported(int featureId, bool& supported) {
 
 int32_t TouchManagerClient::isEnabled(int featureId, bool& enabled) {
   const int32_t status = record({ZSIM_OP_IS_ENABLED, this, nullptr, featureId, 0, 0, 0, 0, false});
-  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) {
+  if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
     return replay->isEnabled(featureId, enabled);
   }
   zuntsim::answer(ZSIM_OP_IS_ENABLED, enabled);
@@ -170,20 +166,26 @@ int32_t TouchManagerClient::isEnabled(int featureId, bool& enabled) {
 
 int32_t TouchManagerClient::enable(int featureId) {
   const int32_t status = record({ZSIM_OP_ENABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
-  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) return replay->enable(featureId);
+  if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
+    return replay->enable(featureId);
+  }
   return status;
 }
 
 int32_t TouchManagerClient::disable(int featureId) {
   const int32_t status = record({ZSIM_OP_DISABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
-  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) return replay->disable(featureId);
+  if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
+    return replay->disable(featureId);
+  }
   return status;
 }
 
 int32_t TouchManagerClient::configure_vm_region(android::Rect& region, bool flag) {
   const int32_t status = record({ZSIM_OP_CONFIGURE_VM_REGION, this, nullptr, 0, region.left,
                                  region.top, region.right, region.bottom, flag});
-  if (zuntsim::Replay* replay = zuntsim::replayOf(this)) return replay->configureRegion(region);
+  if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
+    return replay->configureRegion(region);
+  }
   return status;
 }
 

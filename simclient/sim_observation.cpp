@@ -1,6 +1,6 @@
 // What tests see of the replays and how they steer them: the gestures delivered, the
 // replays running, where each replay's thread is, and stopping them or ending a pause.
-#include <zuntsim/sim_control.h>
+#include <zuntsim/replay_observation.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "sim_replay.h"
-#include "sim_state.h"
 
 namespace zuntsim {
 namespace {
@@ -16,12 +15,8 @@ namespace {
 // The replay of client (null: the latest client) or null; call with sim().mutex held,
 // which keeps the client, and so its replay, from going.
 Replay* replayOf(const void* client) {
-  for (auto it = sim().live.rbegin(); it != sim().live.rend(); ++it) {
-    if (client == nullptr || static_cast<const orvaLume::TouchManagerClient*>(*it) == client) {
-      return (*it)->replay.load();
-    }
-  }
-  return nullptr;
+  const SimClient* found = liveClient(client);
+  return found != nullptr ? found->replayOrNull() : nullptr;
 }
 
 std::shared_ptr<ReplayProgress> progressOf(const void* client) {
@@ -85,7 +80,7 @@ size_t zsim_replay_statuses(zsim_replay_status* out, size_t capacity) {
   std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
   size_t found = 0;
   for (const zuntsim::SimClient* client : zuntsim::sim().live) {
-    const zuntsim::Replay* replay = client->replay.load();
+    const zuntsim::Replay* replay = client->replayOrNull();
     if (replay == nullptr) continue;
     if (found < capacity) out[found] = replay->progress()->get();
     ++found;

@@ -3,16 +3,12 @@
 // callback, in order, while the feature that carries them is enabled.
 #include "sim_replay.h"
 
-#include <utils/StrongPointer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-
-#include "sim_state.h"
 
 namespace zuntsim {
 namespace {
@@ -92,53 +88,25 @@ Replay::Replay(std::shared_ptr<const GestureScript> script, ReplayPace pace)
       progress_(std::make_shared<ReplayProgress>()),
       features_(script_->features) {}
 
-Replay::~Replay() {
-  // stop() leaves nothing to join; a client destroyed without deinit still must not leave
-  // a running std::thread behind.
-  if (thread_.joinable()) {
-    if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();
-    } else {
-      stop();
-    }
-  }
-}
-
-bool Replay::start(SimClient* client) {
-  if (processVm() == nullptr) return false;
+bool Replay::start(Claim claim) {
+  JavaVM* vm = processVm();
+  if (vm == nullptr) return false;
   {
     // Running from now on, so that a count or a stop of the replays includes this one.
     std::lock_guard<std::mutex> lock(replays().mutex);
     id_ = ++replays().lastId;
     replays().running.emplace_back(id_, this);
   }
-  // The strong reference keeps the client, and so this replay, alive until the thread
-  // ends, even when a callback releases it: dropping it is the thread's last act.
-  std::lock_guard<std::mutex> lock(mutex_);
-  thread_ = std::thread([this, self = android::sp<SimClient>(client)]() mutable {
-    run(self.get());
-    self.clear();
-  });
+  // Out of the VM before a stop of all replays may return, and ended once nothing follows;
+  // the claim, dropped last, may destroy this replay.
+  startDeliveryThread(
+      "zuntsim-replay", vm, std::move(claim), [this](Claim& claimed) { run(claimed); },
+      [id = id_, progress = progress_] {
+        leaveRunning(id);
+        progress->end();
+      })
+      .detach();
   return true;
-}
-
-void Replay::stop() {
-  std::thread running;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-    progress_->requestStop();
-    if (thread_.joinable()) {
-      if (thread_.get_id() == std::this_thread::get_id()) {
-        // Stopped from our own callback: the thread ends by itself when it returns.
-        thread_.detach();
-      } else {
-        running = std::move(thread_);
-      }
-    }
-  }
-  changed_.notify_all();
-  if (running.joinable()) running.join();
 }
 
 void Replay::requestStop() {
@@ -245,39 +213,25 @@ bool Replay::awaitTurn(uint32_t pass, size_t index, const ScriptGesture& gesture
   return !stopped_;
 }
 
-void Replay::run(SimClient* client) {
+void Replay::run(Claim& claim) {
   tReplayThread = true;
-  JavaVM* vm = processVm();
-  JNIEnv* env = nullptr;
-  JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("zuntsim-replay"), nullptr};
-  // A daemon, like the real client's thread: it does not keep the VM from ending.
-  if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), &args) != JNI_OK) {
-    (void)fprintf(stderr, "zuntsim: the replay could not attach to the Java VM\n");
-  } else {
-    const std::vector<ScriptGesture>& gestures = script_->gestures;
-    orvaLume::ITouchManagerClient::GestureData record;  // made before the gesture's turn
-    bool going = true;
-    for (uint32_t pass = 0; going && pass < pace_.passes; ++pass) {
-      for (size_t i = 0; going && i < gestures.size(); ++i) {
-        script_->recordOf(i, record);
-        going = awaitTurn(pass, i, gestures[i]);
-        if (!going) break;
-        progress_->set(ZSIM_REPLAY_DELIVERING, pass, i);
-        client->callback(&record, client->cookie);
-        delivered_.fetch_add(1);
-        replays().delivered.fetch_add(1);
-        progress_->countDelivered();
-      }
+  const std::vector<ScriptGesture>& gestures = script_->gestures;
+  orvaLume::ITouchManagerClient::GestureData record;  // made before the gesture's turn
+  for (uint32_t pass = 0; pass < pace_.passes; ++pass) {
+    for (size_t i = 0; i < gestures.size(); ++i) {
+      script_->recordOf(i, record);
+      if (!awaitTurn(pass, i, gestures[i])) return;
+      progress_->set(ZSIM_REPLAY_DELIVERING, pass, i);
+      if (!claim.deliver(&record)) return;
+      delivered_.fetch_add(1);
+      replays().delivered.fetch_add(1);
+      progress_->countDelivered();
     }
-    vm->DetachCurrentThread();
   }
-  // Out of the VM before a stop of all replays may return; ended once nothing follows.
-  leaveRunning(id_);
-  progress_->end();
 }
 
 int32_t startReplay(SimClient* client) {
-  if (client->replay.load() != nullptr) return 0;  // a second init: the replay goes on
+  if (client->replayOrNull() != nullptr) return 0;  // a second init: the replay goes on
   std::shared_ptr<const GestureScript> script;
   {
     std::lock_guard<std::mutex> lock(sim().mutex);
@@ -300,13 +254,22 @@ int32_t startReplay(SimClient* client) {
     std::lock_guard<std::mutex> lock(replays().mutex);
     pace = replays().pace;
   }
-  auto replay = std::make_unique<Replay>(std::move(script), pace);
-  if (!replay->start(client)) {
+  Claim claim;
+  {
+    std::lock_guard<std::mutex> lock(sim().mutex);
+    claim = Claim::ofLocked(client);
+  }
+  if (!claim) return 0;  // stopped already: nothing to deliver
+  // The client has its replay before the thread starts, so that a deinit from the first
+  // callback finds it.
+  client->ownedReplay = std::make_unique<Replay>(std::move(script), pace);
+  client->replay.store(client->ownedReplay.get());
+  if (!client->ownedReplay->start(std::move(claim))) {
+    client->replay.store(nullptr);
+    client->ownedReplay.reset();
     (void)fprintf(stderr, "zuntsim: no Java VM to replay gestures in\n");
     return Replay::kRefused;
   }
-  client->replay.store(replay.get());
-  client->ownedReplay = std::move(replay);
   return 0;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <ui/Rect.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/replay_observation.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,15 +11,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "delivery_engine.h"
 #include "gesture_script.h"
 
 namespace zuntsim {
-
-class SimClient;
 
 // Where a replay's thread is, for tests that act at a chosen point of a replay. Shared
 // with those that wait on it, so that a wait may outlast the replay and its client.
@@ -53,17 +51,15 @@ class Replay {
   static constexpr int32_t kRefused = -1;
 
   Replay(std::shared_ptr<const GestureScript> script, ReplayPace pace);
-  ~Replay();
   Replay(const Replay&) = delete;
   Replay& operator=(const Replay&) = delete;
 
-  // Starts the delivering thread for client, which holds a strong reference on it until
-  // it ends. False when there is no VM to attach it to.
-  bool start(SimClient* client);
-  // Ends the deliveries: when it returns, no callback is running or will come, except the
-  // one of the calling thread itself when a callback stops its own replay.
-  void stop();
-  // Asks the thread to end after the callback under way, without waiting for it.
+  // Starts the delivering thread with the claim on the replay's client, which the thread
+  // holds until it ends: the client, and so this replay, lives until then, and the client's
+  // deinit waits for it. False when there is no VM to attach it to.
+  bool start(Claim claim);
+  // Asks the thread to end after the callback under way, without waiting for it; a deinit
+  // waits for it through the claim.
   void requestStop();
   // Ends the pause under way now; false when there is none.
   bool endPause();
@@ -84,7 +80,7 @@ class Replay {
   // Waits while the gesture feature is disabled.
   void awaitFeature(std::unique_lock<std::mutex>& lock, uint32_t pass, size_t index);
   std::chrono::nanoseconds pauseBefore(const ScriptGesture& gesture) const;
-  void run(SimClient* client);
+  void run(Claim& claim);
   ScriptFeature* find(int featureId);
   bool gesturesEnabled();
 
@@ -99,7 +95,6 @@ class Replay {
   bool stopped_ = false;
   bool pausing_ = false;
   bool pauseEnded_ = false;
-  std::thread thread_;
 
   std::atomic<size_t> delivered_{0};
 };

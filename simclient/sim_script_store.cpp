@@ -1,7 +1,7 @@
 // The script store: the script that clients created from now on replay, with the pace of
 // their replays, and its C API for programs and tests. Each script is read once, here, and
 // what callers are told of it comes from that one read.
-#include <zuntsim/sim_control.h>
+#include <zuntsim/script_store.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "sim_client.h"
 #include "sim_replay.h"
-#include "sim_state.h"
 
 namespace zuntsim {
 namespace {

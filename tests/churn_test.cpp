@@ -3,7 +3,8 @@
 // meanwhile. No gesture arrives after its release returned, every operation after release
 // raises, and the VM's global references and resident memory end where they were.
 #include <TouchManagerClient.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
+#include <zuntsim/streams.h>
 
 #include <chrono>
 #include <cinttypes>

@@ -4,7 +4,7 @@
 #include "context_handle.h"
 
 #include <jni.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 // The query and command natives in a real VM, against the simulated client: forwarding of
 // arguments, status to exception, answers, and the paths without a context or a client.
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
 
 #include <climits>
 #include <optional>

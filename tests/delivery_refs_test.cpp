@@ -1,7 +1,7 @@
 // The local references that a gesture's delivery keeps alive at once, watched while it runs:
 // a delivery that kept a track's rows past their track would still leave nothing behind (its
 // local frame takes them away), but the references alive at once would grow with the tracks.
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
 
 #include <algorithm>
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -218,8 +219,8 @@ TEST_P(BadInputTest, GetsOneLineAndStatusTwoAndNoReport) {
 }
 
 const std::string kUsage =
-    "usage: GestureReplayDemo SCRIPT [--svg FILE] [--record FILE] [--speed FACTOR | --no-pauses] "
-    "[--repeat N] [--verbose] [--timeout SECONDS]\n";
+    "usage: GestureReplayDemo SCRIPT [--svg FILE] [--html FILE] [--record FILE] "
+    "[--speed FACTOR | --no-pauses] [--repeat N] [--verbose] [--timeout SECONDS]\n";
 const std::string kHeader = "feature 1 supported gestures\ngesture 1 0\n";
 const std::string kThirdTrack = kHeader + "track 1,1\ntrack 2,2\ntrack 3,3\n";
 const std::string k301Points = kHeader + pointsLine(301);
@@ -271,6 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {"@SCRIPT@", "--record"},
                  "gesture-demo: --record needs a file\n" + kUsage},
+        BadInput{"HtmlWithoutAFile",
+                 "",
+                 {"@SCRIPT@", "--html"},
+                 "gesture-demo: --html needs a file\n" + kUsage},
         BadInput{"UnknownOption",
                  "",
                  {"@SCRIPT@", "--colour"},
@@ -431,8 +436,9 @@ TEST(DemoProcessTest, HelpPrintsTheUsageAndSucceeds) {
     EXPECT_EQ(0, demo.finish()) << demo.err();
     EXPECT_EQ("", demo.err());
     EXPECT_EQ(0u, demo.out().find(kUsage)) << demo.out();
-    for (const char* option : {"--svg FILE", "--record FILE", "--speed FACTOR", "--no-pauses",
-                               "--repeat N", "--verbose", "--timeout SECONDS", "--help"}) {
+    for (const char* option :
+         {"--svg FILE", "--html FILE", "--record FILE", "--speed FACTOR", "--no-pauses",
+          "--repeat N", "--verbose", "--timeout SECONDS", "--help"}) {
       EXPECT_NE(std::string::npos, demo.out().find("\n  " + std::string(option) + " "))
           << option << "\n"
           << demo.out();
@@ -498,6 +504,36 @@ TEST(DemoProcessTest, RecordingThatCannotBeMadeIsRefused) {
   EXPECT_EQ(2, nothing.finish());
   EXPECT_EQ("gesture-demo: nothing to record: the script has no gestures\n" + kUsage,
             nothing.err());
+}
+
+// --html writes the script's playback page before the replay starts, its gestures and points
+// the script's, and says where; a page that cannot be written fails before anything is
+// replayed. What the page shows in a browser is the page tests' (tests/page).
+TEST(DemoProcessTest, HtmlWritesTheScriptsPageBeforeTheReplay) {
+  replay::ScratchDir dir;
+  const std::string page = dir.file("tour.html");
+  DemoProcess demo({samplePath("tour"), "--html", page});
+  EXPECT_EQ(0, demo.finish()) << demo.err();
+  const std::string out = demo.out();
+  const size_t written = out.find("\npage: " + page + "\n");
+  EXPECT_NE(std::string::npos, written) << out;
+  EXPECT_LT(written, out.find("region configured")) << out;
+  std::ifstream in(page);
+  std::stringstream text;
+  text << in.rdbuf();
+  const zuntsim::GestureScript script = replay::readScript(samplePath("tour"));
+  const std::string facts = "\"screen\":[" + std::to_string(script.screenWidth) + "," +
+                            std::to_string(script.screenHeight) +
+                            "],\"gestures\":" + std::to_string(script.gestures.size()) +
+                            ",\"points\":" + std::to_string(script.points.size()) + ",";
+  EXPECT_NE(std::string::npos, text.str().find(facts)) << facts;
+
+  const std::string unwritable = dir.path() + "/no/such/folder/tour.html";
+  DemoProcess refused({samplePath("tour"), "--html", unwritable});
+  EXPECT_EQ(1, refused.finish());
+  EXPECT_EQ("gesture-demo: cannot write " + unwritable + ": No such file or directory\n",
+            refused.err());
+  EXPECT_EQ(std::string::npos, refused.out().find("region configured")) << refused.out();
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // ends with one log line, no exception pending and no local reference left.
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/delivery.h>
+#include <zuntsim/operations.h>
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // Setting up and releasing a TouchManager: the native context, the client library's
 // loader and factory, and the client's start and stop.
 #include <malloc.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
 
 #include <chrono>
 #include <cstdint>

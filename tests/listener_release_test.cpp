@@ -4,11 +4,11 @@
 // release ends after it. Each interleaving is driven on purpose: executors held, listeners
 // held on latches, a release held inside the client or in its wait for listener calls.
 #include <TouchManagerClient.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/delivery.h>
+#include <zuntsim/operations.h>
+#include <zuntsim/streams.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,7 +27,9 @@ using GestureData = orvaLume::ITouchManagerClient::GestureData;
 constexpr char kManagerClass[] = "com/brevinor/vyr/orvalume/TouchManager";
 constexpr char kProbeClass[] = "com/brevinor/vyr/orvalume/testing/ListenerRelease";
 constexpr char kCallClass[] = "com/brevinor/vyr/orvalume/testing/BackgroundCall";
-constexpr jlong kTimeoutMillis = 60000;  // only a failing test waits this long
+// Only a failing test waits this long, for any one event: it fails well before CTest's limit,
+// and its steps' waits together stay under half a minute.
+constexpr jlong kTimeoutMillis = 10000;
 constexpr std::chrono::milliseconds kTimeout{kTimeoutMillis};
 
 // Polls until done() holds or the timeout passes; done()'s last answer.
@@ -69,6 +71,14 @@ class ListenerReleaseTest : public testing_vm::VmTest,
 
   void TearDown() override {
     zsim_reset();  // lets go of anything a failed test left held
+    if (HasFailure()) {
+      // A release may be stuck with the manager's release lock, and a delivery in the listener
+      // call that it waits for: a release here would wait for ever. The process ends with them.
+      for (std::thread& delivery : deliveries_) delivery.detach();
+      frame_.reset();
+      VmTest::TearDown();
+      return;
+    }
     for (std::thread& delivery : deliveries_) delivery.join();
     if (probe_ != nullptr) call("shutdown", "()V");
     if (manager_ != nullptr) {
@@ -119,10 +129,35 @@ class ListenerReleaseTest : public testing_vm::VmTest,
     return testing_vm::stringsOf(env_,
                                  static_cast<jobjectArray>(call("log", "()[Ljava/lang/String;").l));
   }
+  // The other release, once the test has let go of what it waits for: "returned", or where it
+  // still stands after the bound.
+  std::string releaseOutcome() {
+    LocalFrame frame(env_);
+    return testing_vm::stringOf(
+        env_, static_cast<jstring>(call("awaitReleaseOutcome", "()Ljava/lang/String;").l));
+  }
   std::string ownOutcome() {
     LocalFrame frame(env_);
     return testing_vm::stringOf(env_,
                                 static_cast<jstring>(call("ownOutcome", "()Ljava/lang/String;").l));
+  }
+
+  // isSupported(1) on a thread of its own, awaited: its outcome, marked if the native threw it.
+  std::string queryOutcome() {
+    LocalFrame frame(env_);
+    jclass callClass = env_->FindClass(kCallClass);
+    const std::string signature = std::string("(L") + kManagerClass + ";)L" + kCallClass + ";";
+    jmethodID start = env_->GetStaticMethodID(callClass, "isSupported", signature.c_str());
+    jmethodID await = env_->GetMethodID(callClass, "await", "(J)Ljava/lang/String;");
+    jmethodID byNative = env_->GetMethodID(callClass, "thrownByNative", "()Z");
+    EXPECT_EQ("", takeException(env_));
+    jobject query = env_->CallStaticObjectMethod(callClass, start, manager_);
+    EXPECT_EQ("", takeException(env_));
+    auto outcome = static_cast<jstring>(env_->CallObjectMethod(query, await, kTimeoutMillis));
+    EXPECT_EQ("", takeException(env_));
+    const bool thrownByNative = env_->CallBooleanMethod(query, byNative);
+    EXPECT_EQ("", takeException(env_));
+    return testing_vm::stringOf(env_, outcome) + (thrownByNative ? ", thrown by its native" : "");
   }
 
   // count copies of the test's record, delivered now; 0 on success.
@@ -141,13 +176,17 @@ class ListenerReleaseTest : public testing_vm::VmTest,
     deliveries_.emplace_back([this, count] { EXPECT_EQ(0, deliver(count)); });
   }
 
-  // Waits for the first listener call to return; a listener and a release that wait for
-  // each other would hold the test for ever, so after the deadline the process ends.
-  void awaitListenerOrAbort() {
-    if (!call("awaitListenerDone", "(J)Z", kTimeoutMillis * 2).z) {
-      fprintf(stderr, "%s: the listener and a release wait for each other\n", GetParam());
-      abort();
-    }
+  // Waits for the first listener call to return, past the listener's own bounded waits: a
+  // listener and a release that wait for each other fail the test, named by where the
+  // listener stands.
+  bool awaitListener() {
+    if (call("awaitListenerDone", "(J)Z", kTimeoutMillis * 2).z) return true;
+    LocalFrame frame(env_);
+    ADD_FAILURE() << "the listener did not return within " << kTimeoutMillis * 2 / 1000 << " s: "
+                  << testing_vm::stringOf(
+                         env_,
+                         static_cast<jstring>(call("listenerStands", "()Ljava/lang/String;").l));
+    return false;
   }
 
   void release() {
@@ -184,9 +223,9 @@ using OwnRelease = ListenerReleaseTest;
 TEST_P(OwnRelease, WhileAnotherThreadReleasesReturnsAtOnceAndTheOtherEndsAfterTheListener) {
   setListener("release-with-other");
   deliverInTheBackground(1);
-  awaitListenerOrAbort();
+  ASSERT_TRUE(awaitListener());
   EXPECT_EQ("returned", ownOutcome());
-  EXPECT_TRUE(is("awaitRelease"));
+  ASSERT_EQ("returned", releaseOutcome());
   EXPECT_EQ((std::vector<std::string>{"own release returned", "listener returned",
                                       "other release returned"}),
             log());
@@ -199,7 +238,7 @@ TEST_P(OwnRelease, WhileAnotherThreadReleasesReturnsAtOnceAndTheOtherEndsAfterTh
 TEST_P(OwnRelease, AloneReleasesWithoutWaitingForItsOwnCall) {
   setListener("release");
   deliverInTheBackground(std::string(GetParam()) == "pool" ? 1 : 2);
-  awaitListenerOrAbort();
+  ASSERT_TRUE(awaitListener());
   for (std::thread& delivery : deliveries_) delivery.join();
   deliveries_.clear();
   EXPECT_GE(call("letGoAndAwaitIdle", "()I").i, 0);
@@ -226,7 +265,7 @@ TEST_P(OwnReleaseDuringAStream, EndsTheStreamAfterThatGesture) {
   config.count = 3;
   zsim_stream* stream = zsim_stream_start(&config);
   ASSERT_NE(nullptr, stream);
-  awaitListenerOrAbort();
+  ASSERT_TRUE(awaitListener());
   EXPECT_EQ(1u, zsim_stream_join(stream));
   EXPECT_EQ("returned", ownOutcome());
   EXPECT_EQ(1, call("calls", "()I").i);
@@ -313,7 +352,7 @@ TEST_P(GesturesDuringRelease, ThatComeOnceReleaseHasBegunNeverReachTheListener) 
 
   ASSERT_EQ(0, deliver(5)) << "the client was stopped before release waited for the call";
   zsim_unblock(ZSIM_OP_IS_SUPPORTED);
-  EXPECT_TRUE(is("awaitRelease"));
+  ASSERT_EQ("returned", releaseOutcome());
   EXPECT_EQ(0, call("letGoAndAwaitIdle", "()I").i);
   EXPECT_EQ(0, call("calls", "()I").i) << "listener calls after release had begun";
   jmethodID await = env_->GetMethodID(callClass, "await", "(J)Ljava/lang/String;");
@@ -329,7 +368,9 @@ INSTANTIATE_TEST_SUITE_P(EachExecutor, GesturesDuringRelease, ::testing::ValuesI
 using RunningCall = ListenerReleaseTest;
 
 // The listener is held inside its call; a release on another thread begins and must wait for
-// it: it ends only after the listener has returned.
+// it: it ends only after the listener has returned. A call made meanwhile is turned away by
+// the guard, never by its native: the release is inside the client or past it, with the
+// context about to go or gone.
 TEST_P(RunningCall, IsWaitedForByARelease) {
   setListener("block");
   deliverInTheBackground(1);
@@ -338,9 +379,11 @@ TEST_P(RunningCall, IsWaitedForByARelease) {
   ASSERT_TRUE(eventually([&] { return is("releaseWaits") || is("releaseEnded"); }));
   EXPECT_FALSE(is("releaseEnded")) << "release returned while a listener call ran";
   EXPECT_EQ(kNone, log());
+  EXPECT_EQ("context has been cleaned up", queryOutcome())
+      << "a call while release waited for a listener call";
 
   call("proceed", "()V");
-  EXPECT_TRUE(is("awaitRelease"));
+  ASSERT_EQ("returned", releaseOutcome());
   EXPECT_EQ((std::vector<std::string>{"listener returned", "other release returned"}), log());
 }
 
@@ -414,7 +457,7 @@ TEST_P(HeldListenerTask, AtAnyStepRunsBeforeReleaseReturnsOrNever) {
         call("startRelease", "()V");
       }
       zsim_unblock(ZSIM_OP_DEINIT);
-      EXPECT_TRUE(is("awaitRelease"));
+      ASSERT_EQ("returned", releaseOutcome());
       EXPECT_EQ(0, call("letGoAndAwaitIdle", "()I").i);
       if (meanwhile && !wasHeld) {
         EXPECT_EQ(ranFirst, log());

@@ -3,7 +3,8 @@
 // every call gets what the client was scripted to answer, the VM reports no JNI fault, and
 // resident memory ends where it settled after a warm-up.
 #include <TouchManagerClient.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
+#include <zuntsim/streams.h>
 
 #include <algorithm>
 #include <chrono>

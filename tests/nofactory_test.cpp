@@ -1,6 +1,6 @@
 // Setting up a TouchManager against a client library that lacks the factory: the context
 // stays attached without a client, and every later setup looks for the factory again.
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
 
 #include <string>
 #include <vector>

@@ -3,7 +3,8 @@
 // reader: the same gestures exactly, each pause within the stated tolerance, and the features
 // the app names as the device answered for them. A recording cut by an I/O error is reported
 // and the client's thread goes on.
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
+#include <zuntsim/script_store.h>
 
 #include <algorithm>
 #include <chrono>

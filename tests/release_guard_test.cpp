@@ -2,7 +2,7 @@
 // driven through its interleavings on purpose: a call held inside the simulated client on
 // each counter in turn, and a caller or a release held by a JVMTI breakpoint at each
 // instruction of the guard's way in or of its release while the other side runs.
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
 
 #include <chrono>
 #include <optional>
@@ -23,8 +23,11 @@ constexpr char kManagerClass[] = "com/brevinor/vyr/orvalume/TouchManager";
 constexpr char kGuardClass[] = "com/brevinor/vyr/orvalume/CallGuard";
 constexpr char kCallClass[] = "com/brevinor/vyr/orvalume/testing/BackgroundCall";
 constexpr char kCleanedUp[] = "context has been cleaned up";
-constexpr jlong kTimeoutMillis = 60000;  // only a failing test waits this long
+// Only a failing test waits this long, for any one event: it fails well before CTest's limit,
+// and its steps' waits together stay under half a minute.
+constexpr jlong kTimeoutMillis = 10000;
 constexpr std::chrono::milliseconds kTimeout{kTimeoutMillis};
+const std::string kBound = std::to_string(kTimeoutMillis / 1000) + " s";
 
 // The guard has a counter per processor, rounded up to a power of two: four, on any machine,
 // so that one test covers several counters and every one of them.
@@ -69,6 +72,8 @@ class ReleaseGuardTest : public testing_vm::VmTest {
                                            ("(" + manager + "II)" + call).c_str());
     release_ = env_->GetStaticMethodID(callClass_, "unstartedRelease",
                                        ("(" + manager + ")" + call).c_str());
+    interruptedRelease_ = env_->GetStaticMethodID(callClass_, "unstartedInterruptedRelease",
+                                                  ("(" + manager + ")" + call).c_str());
     start_ = env_->GetMethodID(callClass_, "start", ("()" + call).c_str());
     thread_ = env_->GetMethodID(callClass_, "thread", "()Ljava/lang/Thread;");
     isParkedIn_ =
@@ -78,8 +83,8 @@ class ReleaseGuardTest : public testing_vm::VmTest {
     enter_ = env_->GetMethodID(guardClass_, "enter", "()I");
     guardRelease_ = env_->GetMethodID(guardClass_, "release", "(Ljava/lang/Runnable;Z)V");
     jfieldID counters = env_->GetStaticFieldID(guardClass_, "COUNTERS", "I");
-    ASSERT_TRUE(isSupported_ && release_ && start_ && thread_ && isParkedIn_ && outcome_ &&
-                await_ && enter_ && guardRelease_ && counters)
+    ASSERT_TRUE(isSupported_ && release_ && interruptedRelease_ && start_ && thread_ &&
+                isParkedIn_ && outcome_ && await_ && enter_ && guardRelease_ && counters)
         << takeException(env_);
     counters_ = env_->GetStaticIntField(guardClass_, counters);
   }
@@ -108,8 +113,9 @@ class ReleaseGuardTest : public testing_vm::VmTest {
     return call;
   }
 
-  jobject newRelease(jobject manager) {
-    jobject call = env_->CallStaticObjectMethod(callClass_, release_, manager);
+  jobject newRelease(jobject manager, bool interrupted = false) {
+    jobject call = env_->CallStaticObjectMethod(
+        callClass_, interrupted ? interruptedRelease_ : release_, manager);
     EXPECT_EQ("", takeException(env_));
     return call;
   }
@@ -149,12 +155,25 @@ class ReleaseGuardTest : public testing_vm::VmTest {
     return testing_vm::stringOf(env_, outcome);
   }
 
+  // The outcome of a release that has nothing left to wait for; one still running after the
+  // bound is named by where it stands.
+  std::string releaseOutcome(jobject release) {
+    const std::string outcome = outcomeOf(release);
+    if (outcome != "still running") return outcome;
+    if (waitingForCalls(release)) {
+      return "release still parked in its wait for calls " + kBound +
+             " after the last one left: nothing woke it";
+    }
+    return "release did not return within " + kBound + " after the last call left";
+  }
+
   std::optional<LocalFrame> frame_;
   jclass managerClass_ = nullptr;
   jclass guardClass_ = nullptr;
   jclass callClass_ = nullptr;
   jmethodID isSupported_ = nullptr;
   jmethodID release_ = nullptr;
+  jmethodID interruptedRelease_ = nullptr;
   jmethodID start_ = nullptr;
   jmethodID thread_ = nullptr;
   jmethodID isParkedIn_ = nullptr;
@@ -190,9 +209,40 @@ TEST_F(ReleaseGuardTest, ReleaseWaitsForACallInsideTheClientOnEveryCounter) {
     zsim_unblock(ZSIM_OP_IS_SUPPORTED);
     EXPECT_EQ("returned false", outcomeOf(call));
     zsim_unblock(ZSIM_OP_DEINIT);
-    EXPECT_EQ("returned", outcomeOf(release));
+    ASSERT_EQ("returned", releaseOutcome(release));
     EXPECT_EQ(kQueryThenDeinit, simOps());
   }
+}
+
+// An interrupt does not end a release's wait, nor turn it into a spin: the release parks
+// until the call leaves, and returns with the interrupt kept for its caller. A release that
+// spins on its interrupt is seen parked now and then, never at each of many looks in a row.
+TEST_F(ReleaseGuardTest, AnInterruptedReleaseStaysParkedUntilTheCallLeavesAndKeepsItsInterrupt) {
+  constexpr int kLooks = 200;
+  jobject manager = newManager();
+  zsim_block(ZSIM_OP_IS_SUPPORTED);
+  zsim_block(ZSIM_OP_DEINIT);
+  jobject call = newCall(manager);
+  start(call);
+  ASSERT_TRUE(eventually([] { return zsim_blocked_calls(ZSIM_OP_IS_SUPPORTED) == 1; }));
+
+  jobject release = newRelease(manager, true);
+  start(release);
+  ASSERT_TRUE(eventually([&] {
+    if (ended(release) || zsim_blocked_calls(ZSIM_OP_DEINIT) == 1) return true;
+    for (int look = 0; look < kLooks; ++look) {
+      if (!waitingForCalls(release)) return false;
+    }
+    return true;
+  })) << "an interrupted release did not stay parked in its wait for calls";
+  EXPECT_EQ(std::vector<zsim_op>{ZSIM_OP_IS_SUPPORTED}, simOps())
+      << "an interrupted release went on while a call was inside the client";
+
+  zsim_unblock(ZSIM_OP_IS_SUPPORTED);
+  EXPECT_EQ("returned false", outcomeOf(call));
+  zsim_unblock(ZSIM_OP_DEINIT);
+  ASSERT_EQ("returned, still interrupted", releaseOutcome(release));
+  EXPECT_EQ(kQueryThenDeinit, simOps());
 }
 
 // Where the release stands while the caller is held at a step of its way in.
@@ -229,7 +279,7 @@ TEST_F(ReleaseGuardTest, ACallerHeldAtAnyStepEitherReachesTheClientBeforeDeinitO
       jobject release = newRelease(manager);
       if (phase.release == Release::kIsOver) {
         start(release);
-        ASSERT_EQ("returned", outcomeOf(release));
+        ASSERT_EQ("returned", releaseOutcome(release));
         zsim_reset();
       } else {
         zsim_block(ZSIM_OP_DEINIT);
@@ -260,7 +310,7 @@ TEST_F(ReleaseGuardTest, ACallerHeldAtAnyStepEitherReachesTheClientBeforeDeinitO
               break;
             case Release::kEndsMeanwhile:
               zsim_unblock(ZSIM_OP_DEINIT);
-              ASSERT_EQ("returned", outcomeOf(release));
+              ASSERT_EQ("returned", releaseOutcome(release));
               break;
             case Release::kIsOver:
               break;
@@ -274,11 +324,11 @@ TEST_F(ReleaseGuardTest, ACallerHeldAtAnyStepEitherReachesTheClientBeforeDeinitO
         EXPECT_EQ("returned false", outcome);
         zsim_unblock(ZSIM_OP_DEINIT);
         start(release);
-        EXPECT_EQ("returned", outcomeOf(release));
+        ASSERT_EQ("returned", releaseOutcome(release));
         continue;
       }
       zsim_unblock(ZSIM_OP_DEINIT);
-      EXPECT_EQ("returned", outcomeOf(release));
+      ASSERT_EQ("returned", releaseOutcome(release));
       if (outcome == "returned false") {
         EXPECT_EQ(kQueryThenDeinit, simOps()) << "the call reached the client after deinit";
         EXPECT_TRUE(releaseWaited) << "the call reached the client while release did not wait";
@@ -291,6 +341,44 @@ TEST_F(ReleaseGuardTest, ACallerHeldAtAnyStepEitherReachesTheClientBeforeDeinitO
     }
   }
   for (const jlocation step : steps) EXPECT_EQ(1u, held.count(step)) << "bytecode " << step;
+}
+
+// A call held at each instruction of its way out of the guard while a release begins: the
+// release either finds the call gone or parks until it leaves, and once the call is let go it
+// returns. A call that looked for a waiting release before it took its one off, and so saw
+// none, would leave the release parked. Steps that only a call meeting a release passes are
+// left out: no call is held on them.
+TEST_F(ReleaseGuardTest, ACallHeldAtAnyStepOfItsWayOutLetsTheReleaseReturn) {
+  jmethodID leave = env_->GetMethodID(guardClass_, "leave", "(I)V");
+  ASSERT_NE(nullptr, leave) << takeException(env_);
+  const std::vector<jlocation> steps = breakpoints::instructionsOf(leave);
+  ASSERT_FALSE(steps.empty());
+  size_t held = 0;
+  for (const jlocation step : steps) {
+    SCOPED_TRACE("at bytecode " + std::to_string(step));
+    LocalFrame frame(env_);
+    jobject manager = newManager();
+    jobject release = newRelease(manager);
+    jobject call = newCall(manager);
+    bool wasHeld = false;
+    {
+      breakpoints::Hold hold(env_, leave, step, threadOf(call));
+      start(call);
+      const auto wait = hold.awaitHeld([&] { return ended(call); }, kTimeout);
+      ASSERT_NE(breakpoints::Hold::Wait::kTimedOut, wait);
+      wasHeld = wait == breakpoints::Hold::Wait::kHeld;
+      if (wasHeld) {
+        ++held;
+        start(release);
+        ASSERT_TRUE(eventually([&] { return waitingForCalls(release) || ended(release); }));
+      }
+    }  // lets the call go
+    EXPECT_EQ("returned false", outcomeOf(call));
+    if (!wasHeld) start(release);
+    ASSERT_EQ("returned", releaseOutcome(release));
+    EXPECT_EQ(kQueryThenDeinit, simOps());
+  }
+  EXPECT_GT(held, 1u) << "no call was held on its way out";
 }
 
 // The other side: a release held at each instruction of its own way through the guard while
@@ -319,7 +407,7 @@ TEST_F(ReleaseGuardTest, AReleaseHeldAtAnyStepNeverReachesDeinitWhileACallIsInTh
       }
       ASSERT_NE(breakpoints::Hold::Wait::kTimedOut, wait);
       if (wait == breakpoints::Hold::Wait::kGaveUp) {
-        EXPECT_EQ("returned", outcomeOf(release));
+        ASSERT_EQ("returned", releaseOutcome(release));
         continue;  // not on a release's way
       }
       start(call);
@@ -339,7 +427,7 @@ TEST_F(ReleaseGuardTest, AReleaseHeldAtAnyStepNeverReachesDeinitWhileACallIsInTh
     zsim_unblock(ZSIM_OP_IS_SUPPORTED);
     const std::string outcome = outcomeOf(call);
     zsim_unblock(ZSIM_OP_DEINIT);
-    EXPECT_EQ("returned", outcomeOf(release));
+    ASSERT_EQ("returned", releaseOutcome(release));
     if (outcome == "returned false") {
       EXPECT_EQ(kQueryThenDeinit, simOps());
     } else {

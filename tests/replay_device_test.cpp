@@ -1,7 +1,9 @@
 // The simulated device's Java class: a script from text through the one reader, the whole
 // message of a bad one, the checks of the replay's pace, the count of replayed gestures,
 // the running replays and their stop, and the reset.
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
+#include <zuntsim/replay_observation.h>
+#include <zuntsim/script_store.h>
 
 #include <chrono>
 #include <cmath>

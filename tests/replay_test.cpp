@@ -4,7 +4,9 @@
 // environment.
 #include <fcntl.h>
 #include <unistd.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
+#include <zuntsim/replay_observation.h>
+#include <zuntsim/script_store.h>
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,9 @@
-// State shared by the simulated client's operations and its delivery thread.
+// The simulated client class, and the process-wide state that its operations answer from
+// and record into.
 #pragma once
 
 #include <TouchManagerClient.h>
-#include <jni.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -21,15 +21,20 @@ class SimClient : public orvaLume::TouchManagerClient {
   SimClient(orvaLume::GestureCallbackFn callback, void* cookie);
   ~SimClient() override;
 
+  // The replay of its script, or null when it plays none.
+  Replay* replayOrNull() const { return replay.load(); }
+
   const orvaLume::GestureCallbackFn callback;
   void* const cookie;
-  // Guarded by Sim::mutex. A client is delivered to from its init until its deinit: from
-  // init on, its owner holds a strong reference, which a delivery may then share (a strong
+  // Guarded by Sim::mutex; init sets initialized, and the delivery engine
+  // (delivery_engine.h) keeps the rest. A client is delivered to from its init until its deinit:
+  // from init on, its owner holds a strong reference, which a delivery may then share (a strong
   // reference taken before the owner's first one would destroy the client when dropped).
   bool initialized = false;
   bool stopped = false;
   bool stoppedInItsCallback = false;  // deinit came from one of its deliveries' callbacks
   int deliveriesInFlight = 0;
+  int deinitsWaiting = 0;  // for tests, which wait to see a deinit waiting
   // Set once, by init, when the client replays a script; read without the lock, so that
   // counting mode stays free of it.
   std::atomic<Replay*> replay{nullptr};
@@ -38,7 +43,7 @@ class SimClient : public orvaLume::TouchManagerClient {
 
 struct Sim {
   std::mutex mutex;
-  std::condition_variable deliveryDone;
+  std::condition_variable deliveryDone;  // a client's deliveriesInFlight went down
   // The script of the operations: atomics, so that counting mode reads them without the
   // lock.
   std::atomic<int32_t> status[ZSIM_OP_COUNT] = {};
@@ -56,29 +61,12 @@ struct Sim {
   std::condition_variable unblocked;
 };
 
+// The process's one Sim. It is never destroyed: the threads of clients never released
+// (a replay, a stream) may still use it while the process exits.
 Sim& sim();
 
-// The process's VM, or null when none has been created.
-JavaVM* processVm();
-
-// The client on whose callback the current thread is delivering, if any.
-const SimClient* deliveringClient();
-
-// Marks the current thread as delivering on client's callback while it lives, so that a
-// deinit that the callback calls does not wait for the delivery that called it.
-class DeliveringOn {
- public:
-  explicit DeliveringOn(const SimClient* client);
-  ~DeliveringOn();
-  DeliveringOn(const DeliveringOn&) = delete;
-  DeliveringOn& operator=(const DeliveringOn&) = delete;
-
- private:
-  const SimClient* outer_;
-};
-
-// Ends a delivery that holds client (counted in its deliveriesInFlight): no longer in flight,
-// and the reference dropped. Takes Sim::mutex; may destroy the client.
-void endDelivery(android::sp<SimClient>& client);
+// The live client that handle names, or the latest one for null; null when there is none.
+// Call with sim().mutex held, which keeps the client from going.
+SimClient* liveClient(const void* handle);
 
 }  // namespace zuntsim
