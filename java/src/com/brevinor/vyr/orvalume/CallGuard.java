@@ -28,6 +28,20 @@ import java.util.concurrent.locks.ReentrantLock;
  * read false, release could then read zero everywhere, and the call would reach the native
  * under the release.
  *
+ * <p>The wait wakes instead of polling. release writes mWaiter, its own thread, before it
+ * reads any counter, and parks only after it has read a counter that is not yet what it waits
+ * for. Whoever takes a one off a counter (exit, exitListener, and an enter or enterListener
+ * that turns away) reads mReleasing after its decrement and, if it is set, unparks mWaiter.
+ * Take a decrement that release waits for, on a counter that release read before it: that
+ * read saw the value before the decrement, so the decrement comes after the read in the
+ * order, after the writes of mReleasing and mWaiter; the leaving thread reads true and the
+ * waiter, and its unpark either comes before release parks (the park then returns at once)
+ * or wakes it. A decrement that comes before release's read is seen by the read. So no
+ * awaited decrement goes unnoticed; release reads the counter again after each return from
+ * park, which may also be spurious or an unpark meant for an earlier counter. An unpark that
+ * reaches the thread after release has returned (read before mWaiter was cleared) leaves it a
+ * permit, which costs that thread's next park one early return, as parks allow.
+ *
  * <p>A call that sees mReleasing takes its one off again. While the release is under way it
  * throws at once, without waiting: the caller may be the manager's listener, for whose return
  * the release waits inside the client. Once mReleased is set, after the release has returned
@@ -36,14 +50,15 @@ import java.util.concurrent.locks.ReentrantLock;
  * as any call after release does. mReleaseLock keeps two releases apart.
  *
  * <p>Listener calls count on a second counter per thread, the long after the first, by the
- * same steps and so by the same argument: a listener call either sees mReleasing and is
- * dropped, or its increment comes before that write, and release, which reads those counters
- * after its native has returned, waits until the whole listener call is over. The native
- * waits inside the client for the calls on the client's thread (without an executor, or
- * through a direct one); the wait after it is for those on an executor's threads. A release
- * from inside one of the manager's own listener calls leaves out that call's one on its
- * thread's counter: it reads one there, not zero. While another thread holds mReleaseLock,
- * such a release returns at once instead, since the holder waits for that very listener call.
+ * same steps and so by the same argument, the wake included: a listener call either sees
+ * mReleasing and is dropped, or its increment comes before that write, and release, which
+ * reads those counters after its native has returned, waits until the whole listener call is
+ * over. The native waits inside the client for the calls on the client's thread (without an
+ * executor, or through a direct one); the wait after it is for those on an executor's
+ * threads. A release from inside one of the manager's own listener calls leaves out that
+ * call's one on its thread's counter: it reads one there, not zero. While another thread
+ * holds mReleaseLock, such a release returns at once instead, since the holder waits for that
+ * very listener call.
  */
 final class CallGuard {
     /** What {@link #enter()} returns after release: the call holds no counter. */
@@ -57,13 +72,13 @@ final class CallGuard {
     // A thread's listener calls count in the long after its calls' counter, on the same line.
     private static final int LISTENER_OFFSET = 1;
     private static final int SPINS_BEFORE_PARKING = 1000;
-    private static final long PARK_NANOS = 100_000;
 
     private final AtomicLongArray mCallsInFlight =
             new AtomicLongArray((COUNTERS + 2) * COUNTER_SPACING);
     private final ReentrantLock mReleaseLock = new ReentrantLock();
     private volatile boolean mReleasing; // release has begun
     private volatile boolean mReleased; // the release has returned
+    private volatile Thread mWaiter; // the releasing thread, while it may wait
 
     /**
      * Admits a call to its native.
@@ -78,7 +93,7 @@ final class CallGuard {
         if (!mReleasing) {
             return counter;
         }
-        mCallsInFlight.getAndDecrement(counter);
+        leave(counter);
         if (!mReleased) {
             throw new TouchException("context has been cleaned up");
         }
@@ -92,7 +107,7 @@ final class CallGuard {
      */
     void exit(int counter) {
         if (counter != NOT_COUNTED) {
-            mCallsInFlight.getAndDecrement(counter);
+            leave(counter);
         }
     }
 
@@ -108,7 +123,7 @@ final class CallGuard {
         if (!mReleasing) {
             return counter;
         }
-        mCallsInFlight.getAndDecrement(counter);
+        leave(counter);
         return NOT_COUNTED;
     }
 
@@ -119,7 +134,7 @@ final class CallGuard {
      * @param counter what enterListener returned
      */
     void exitListener(int counter) {
-        mCallsInFlight.getAndDecrement(counter);
+        leave(counter);
     }
 
     /**
@@ -139,13 +154,26 @@ final class CallGuard {
             return;
         }
         try {
+            mWaiter = Thread.currentThread();
             mReleasing = true;
             awaitCallsInFlight();
             release.run();
             awaitListenerCalls(insideOwnListener);
             mReleased = true;
         } finally {
+            mWaiter = null;
             mReleaseLock.unlock();
+        }
+    }
+
+    // Takes a one off counter, and wakes a release that may wait for it.
+    private void leave(int counter) {
+        mCallsInFlight.getAndDecrement(counter);
+        if (mReleasing) {
+            final Thread waiter = mWaiter;
+            if (waiter != null) {
+                LockSupport.unpark(waiter);
+            }
         }
     }
 
@@ -167,8 +195,10 @@ final class CallGuard {
 
     // Waits until each counter at offset in its pair reads zero, or one for own, whose one is
     // the caller's. A call may wait inside the client for long, a listener for as long as it
-    // likes: after a short spin, the wait parks.
+    // likes: after a short spin, the wait parks until a leaving call wakes it. An interrupt
+    // does not end the wait (the release must not return early); it is kept for the caller.
     private void awaitCounters(int offset, int own) {
+        boolean interrupted = false;
         for (int counter = COUNTER_SPACING + offset; counter <= COUNTERS * COUNTER_SPACING + offset;
                 counter += COUNTER_SPACING) {
             final long left = counter == own ? 1 : 0;
@@ -176,9 +206,13 @@ final class CallGuard {
                 if (spins < SPINS_BEFORE_PARKING) {
                     Thread.onSpinWait();
                 } else {
-                    LockSupport.parkNanos(PARK_NANOS);
+                    LockSupport.park(this);
+                    interrupted |= Thread.interrupted();
                 }
             }
+        }
+        if (interrupted) {
+            Thread.currentThread().interrupt();
         }
     }
 

@@ -13,6 +13,7 @@ import java.util.concurrent.Callable;
 public final class BackgroundCall {
     private final Thread mThread;
     private volatile String mOutcome; // null while the call runs
+    private volatile boolean mThrownByNative; // the TouchException came from a native method
 
     private BackgroundCall(Callable<String> call, int idMask, int idBits) {
         Runnable body = () -> {
@@ -21,6 +22,8 @@ public final class BackgroundCall {
                 outcome = call.call();
             } catch (TouchException e) {
                 outcome = e.getMessage();
+                final StackTraceElement[] frames = e.getStackTrace();
+                mThrownByNative = frames.length > 0 && frames[0].isNativeMethod();
             } catch (Throwable t) {
                 outcome = t.toString();
             }
@@ -58,6 +61,20 @@ public final class BackgroundCall {
         return new BackgroundCall(() -> {
             manager.release();
             return "returned";
+        }, 0, 0);
+    }
+
+    /**
+     * Makes {@code release()} on a thread that interrupts itself first, not started yet; its
+     * outcome is "returned, still interrupted" or "returned, its interrupt lost".
+     */
+    public static BackgroundCall unstartedInterruptedRelease(TouchManager manager) {
+        return new BackgroundCall(() -> {
+            Thread.currentThread().interrupt();
+            manager.release();
+            return Thread.currentThread().isInterrupted()
+                    ? "returned, still interrupted"
+                    : "returned, its interrupt lost";
         }, 0, 0);
     }
 
@@ -126,6 +143,11 @@ public final class BackgroundCall {
             Thread.sleep(1);
         }
         return false;
+    }
+
+    /** Whether the call threw a TouchException from inside its native method. */
+    public boolean thrownByNative() {
+        return mThrownByNative;
     }
 
     /** The outcome so far: null while the call runs. */

@@ -10,7 +10,8 @@ import com.brevinor.vyr.orvalume.TouchManager;
  * {@code release()} itself.
  */
 public final class ListenerDuringRelease implements TouchManager.GestureListener {
-    private static final long TIMEOUT_MILLIS = 60_000; // only a failing test waits this long
+    // Only a failing test waits this long for any one event, and then fails.
+    private static final long TIMEOUT_MILLIS = 10_000;
 
     private final boolean mReleaseItself;
     private volatile BackgroundCall mRelease;

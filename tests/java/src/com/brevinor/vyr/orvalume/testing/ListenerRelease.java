@@ -4,6 +4,7 @@ import com.brevinor.vyr.orvalume.TouchException;
 import com.brevinor.vyr.orvalume.TouchManager;
 
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.Executor;
@@ -23,7 +24,9 @@ import java.util.concurrent.TimeUnit;
  * returned", "own release returned", "other release returned".
  */
 public final class ListenerRelease implements TouchManager.GestureListener {
-    private static final long TIMEOUT_MILLIS = 60_000; // only a failing test waits this long
+    // Only a failing test waits this long for any one event, and then fails, well before
+    // the process's limit.
+    private static final long TIMEOUT_MILLIS = 10_000;
 
     private final TouchManager mManager;
     private final String mBehaviour;
@@ -36,6 +39,7 @@ public final class ListenerRelease implements TouchManager.GestureListener {
     private final CountDownLatch mDone = new CountDownLatch(1);
     private volatile Thread mOtherRelease;
     private volatile Thread mSerialThread;
+    private volatile Thread mListenerThread; // the first listener call's
     private volatile boolean mIdle;
     private volatile String mOwnOutcome;
     private int mCalls; // guarded by mLog
@@ -146,7 +150,9 @@ public final class ListenerRelease implements TouchManager.GestureListener {
     @Override
     public void onGesture(TouchManager manager, TouchManager.GestureEvent event) {
         synchronized (mLog) {
-            mCalls++;
+            if (mCalls++ == 0) {
+                mListenerThread = Thread.currentThread();
+            }
         }
         try {
             switch (mBehaviour) {
@@ -221,6 +227,30 @@ public final class ListenerRelease implements TouchManager.GestureListener {
         return mDone.await(timeoutMillis, TimeUnit.MILLISECONDS);
     }
 
+    /** Where the first listener call stands, for a test that it failed to return in time. */
+    public String listenerStands() {
+        final Thread listener = mListenerThread;
+        if (listener == null) {
+            return "the listener was never called";
+        }
+        for (StackTraceElement frame : listener.getStackTrace()) {
+            if (frame.getMethodName().equals("awaitListenerCalls")) {
+                return "its own release waits for listener calls, its own call among them";
+            }
+            if (frame.getMethodName().equals("awaitCallsInFlight")) {
+                return "its own release waits for calls";
+            }
+            if (frame.getClassName().endsWith("ReentrantLock")
+                    && frame.getMethodName().equals("lock")) {
+                return "its own release waits for the other release to let go of its lock";
+            }
+            if (frame.getMethodName().equals("native_release")) {
+                return "its own release is inside native_release";
+            }
+        }
+        return "it is not in a release: " + Arrays.toString(listener.getStackTrace());
+    }
+
     /** How the listener's own release ended: "returned", a message, or null before it did. */
     public String ownOutcome() {
         return mOwnOutcome;
@@ -272,14 +302,35 @@ public final class ListenerRelease implements TouchManager.GestureListener {
         return release != null && !release.isAlive();
     }
 
-    /** Waits for the release of {@link #startRelease()} to end; whether it did. */
-    public boolean awaitRelease() throws InterruptedException {
+    /**
+     * Waits for the release of {@link #startRelease()} to end, once the test has let go of
+     * whatever it waits for.
+     *
+     * @return "returned", or after the timeout where the release still stands
+     */
+    public String awaitReleaseOutcome() throws InterruptedException {
         final Thread release = mOtherRelease;
         if (release == null) {
-            return false;
+            return "the release never started";
         }
         release.join(TIMEOUT_MILLIS);
-        return !release.isAlive();
+        if (!release.isAlive()) {
+            return "returned";
+        }
+        final String after = " " + TIMEOUT_MILLIS / 1000 + " s after the last one left";
+        for (StackTraceElement frame : release.getStackTrace()) {
+            switch (frame.getMethodName()) {
+                case "awaitListenerCalls":
+                    return "release still waits for listener calls" + after + ": nothing woke it";
+                case "awaitCallsInFlight":
+                    return "release still waits for calls" + after + ": nothing woke it";
+                case "native_release":
+                    return "release still inside native_release" + after;
+                default:
+                    break;
+            }
+        }
+        return "release did not return within " + TIMEOUT_MILLIS / 1000 + " s";
     }
 
     /** Ends the executor's threads, if any, without waiting. */
