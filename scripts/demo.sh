@@ -2,12 +2,13 @@
 # Runs the gesture replay demo: the bridge in a Java VM, driven through TouchManager, with
 # the simulated client replaying a gesture script. Installs what a new machine lacks (as
 # root), builds what the demo needs in build-demo, and runs it with JDK 17.
-# Usage: scripts/demo.sh [SCRIPT] [--svg FILE] [--record FILE] [--speed FACTOR | --no-pauses]
-#                       [--repeat N] [--verbose] [--timeout SECONDS]
+# Usage: scripts/demo.sh [SCRIPT] [--svg FILE] [--html FILE] [--record FILE]
+#                       [--speed FACTOR | --no-pauses] [--repeat N] [--verbose] [--timeout SECONDS]
 # Without a script it plays demo/samples/tour.gestures; without --svg the picture goes to
 # build-demo/gestures.svg. --record FILE writes the gestures as they come as a script that
-# replays them. Paths are printed as given, the default ones relative to the working folder
-# when they lie inside it. The exit status is the demo's: 0 ok, 1 failure, 2 bad input.
+# replays them; --html FILE writes the script's playback page, to open in a browser. Paths
+# are printed as given, the default ones relative to the working folder when they lie inside
+# it. The exit status is the demo's: 0 ok, 1 failure, 2 bad input.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$repo/build-demo
@@ -32,7 +33,7 @@ have_svg=false
 for ((i = 0; i < ${#args[@]}; i++)); do
   case "${args[i]}" in
     --svg) have_svg=true; i=$((i + 1)) ;;
-    --timeout | --record | --speed | --repeat) i=$((i + 1)) ;;
+    --timeout | --record | --html | --speed | --repeat) i=$((i + 1)) ;;
     -*) ;;
     *) have_script=true ;;
   esac

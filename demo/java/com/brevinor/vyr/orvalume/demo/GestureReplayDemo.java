@@ -6,6 +6,7 @@ import com.brevinor.vyr.orvalume.GestureScriptRecorder;
 import com.brevinor.vyr.orvalume.TouchException;
 import com.brevinor.vyr.orvalume.TouchManager;
 import com.brevinor.vyr.orvalume.TouchManager.GestureEvent;
+import com.brevinor.vyr.orvalume.sim.GesturePlayback;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
 
 import java.io.IOException;
@@ -28,13 +29,15 @@ import java.util.concurrent.TimeUnit;
  * public API, with the simulated client replaying a gesture script. It prints the
  * features, enables the one that carries the gestures, prints each gesture as its
  * listener receives it, releases the touch manager when the script's gestures have all
- * come, and ends with a summary line; {@code --svg FILE} also draws them, and
+ * come, and ends with a summary line; {@code --svg FILE} also draws them,
+ * {@code --html FILE} writes the script's playback page before the replay
+ * ({@link GesturePlayback}: the gestures in the script's time, in a browser), and
  * {@code --record FILE} records them as they come, as a gesture script that replays the
  * same gestures ({@link GestureScriptRecorder}, with the pauses as they were).
  *
- * <p>Usage: {@code GestureReplayDemo SCRIPT [--svg FILE] [--record FILE] [--speed FACTOR |
- * --no-pauses] [--repeat N] [--verbose] [--timeout SECONDS]}; {@code --help} prints it, with
- * a line an option, and exits with {@link #EXIT_OK}. The recording holds the script's
+ * <p>Usage: {@code GestureReplayDemo SCRIPT [--svg FILE] [--html FILE] [--record FILE]
+ * [--speed FACTOR | --no-pauses] [--repeat N] [--verbose] [--timeout SECONDS]};
+ * {@code --help} prints it, with a line an option, and exits with {@link #EXIT_OK}. The recording holds the script's
  * screen and its features as the touch manager reported them. {@code --speed 2} halves the
  * script's pauses, {@code --no-pauses} leaves them out, {@code --repeat N} plays the whole
  * script N times (the gestures are numbered, and the summary counts them, over every pass).
@@ -50,19 +53,22 @@ public final class GestureReplayDemo {
     /** Exit status: every gesture of the script was received. */
     public static final int EXIT_OK = 0;
     /** Exit status: the touch manager failed, the replay did not finish in time, or the
-     * picture or the recording could not be written. */
+     * picture, the page or the recording could not be written. */
     public static final int EXIT_FAILED = 1;
     /** Exit status: bad usage, or a script that cannot be read or is malformed. */
     public static final int EXIT_BAD_INPUT = 2;
 
-    static final String USAGE = "usage: GestureReplayDemo SCRIPT [--svg FILE] [--record FILE]"
-            + " [--speed FACTOR | --no-pauses] [--repeat N] [--verbose] [--timeout SECONDS]";
+    static final String USAGE = "usage: GestureReplayDemo SCRIPT [--svg FILE] [--html FILE]"
+            + " [--record FILE] [--speed FACTOR | --no-pauses] [--repeat N] [--verbose]"
+            + " [--timeout SECONDS]";
     private static final String NAME = "gesture-demo";
     // What --help prints: the usage line, then a line an option.
     static final String HELP = USAGE + "\n"
             + "Replays the gesture script SCRIPT on the simulated touch client and prints each"
             + " gesture as the listener gets it.\n"
             + "  --svg FILE         also draw the gestures received, as an SVG picture\n"
+            + "  --html FILE        write the script's playback page, which plays its gestures"
+            + " in their time in a browser\n"
             + "  --record FILE      record the gestures as they come, as a gesture script that"
             + " replays them (with the screen and the script's features)\n"
             + "  --speed FACTOR     divide every pause by FACTOR (2: half as long)\n"
@@ -90,8 +96,8 @@ public final class GestureReplayDemo {
      * Runs the demo and exits with its status; Ctrl-C releases the touch manager and
      * prints the summary before the VM ends.
      *
-     * @param args {@code SCRIPT [--svg FILE] [--record FILE] [--speed FACTOR | --no-pauses]
-     *     [--repeat N] [--verbose] [--timeout SECONDS]}
+     * @param args {@code SCRIPT [--svg FILE] [--html FILE] [--record FILE]
+     *     [--speed FACTOR | --no-pauses] [--repeat N] [--verbose] [--timeout SECONDS]}
      */
     public static void main(String[] args) {
         GestureReplayDemo demo = new GestureReplayDemo(System.out, System.err);
@@ -121,6 +127,7 @@ public final class GestureReplayDemo {
     private int execute(String[] args) {
         String script = null;
         String svg = null;
+        String html = null;
         String record = null;
         double speed = 1;
         boolean speedGiven = false;
@@ -134,12 +141,15 @@ public final class GestureReplayDemo {
                 return EXIT_OK;
             } else if (args[i].equals("--verbose")) {
                 verbose = true;
-            } else if (args[i].equals("--svg") || args[i].equals("--record")) {
+            } else if (args[i].equals("--svg") || args[i].equals("--html")
+                    || args[i].equals("--record")) {
                 if (i + 1 == args.length) {
                     return usage(args[i] + " needs a file");
                 }
                 if (args[i].equals("--svg")) {
                     svg = args[++i];
+                } else if (args[i].equals("--html")) {
+                    html = args[++i];
                 } else {
                     record = args[++i];
                 }
@@ -202,6 +212,17 @@ public final class GestureReplayDemo {
         }
         if (record != null && !loaded.hasGestureFeature()) {
             return usage("nothing to record: the script has no gestures");
+        }
+        if (html != null) {
+            // From the script itself, read as the replay reads it: the page plays it in the
+            // script's own time, which a replay on this machine only comes near.
+            try {
+                GesturePlayback.writePage(Path.of(script), Path.of(html));
+            } catch (IOException e) {
+                mErr.println(NAME + ": cannot write " + html + ": " + reason(e));
+                return EXIT_FAILED;
+            }
+            mOut.println("page: " + html);
         }
         Writer recording = null;
         if (record != null) {

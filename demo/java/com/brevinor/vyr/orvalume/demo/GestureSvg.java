@@ -1,6 +1,7 @@
 package com.brevinor.vyr.orvalume.demo;
 
 import com.brevinor.vyr.orvalume.TouchManager.GestureEvent;
+import com.brevinor.vyr.orvalume.sim.SvgTracks;
 
 import java.io.IOException;
 import java.io.Writer;
@@ -19,12 +20,12 @@ import java.util.Locale;
  * {@code 0 0 WIDTH HEIGHT}, with the first series as x and the second as y, scaled to
  * {@link #PANEL_WIDTH} pixels across and without distortion: a point (a, b) is drawn at
  * {@code (x + a * width / WIDTH, y + b * height / HEIGHT)} of the picture, where x, y,
- * width and height are those of the panel's nested {@code <svg>}.
+ * width and height are those of the panel's nested {@code <svg>}. Tracks are drawn as the
+ * kit's failure pictures draw them ({@link SvgTracks}), every point of each.
  */
 final class GestureSvg {
     static final int COLUMNS = 4;
     static final int PANEL_WIDTH = 270;
-    static final String[] TRACK_COLOURS = {"#1f5fd1", "#e0542a"};
     private static final int MARGIN = 16;
     private static final int CAPTION = 24;
 
@@ -59,10 +60,10 @@ final class GestureSvg {
                         x, y, PANEL_WIDTH, panelHeight, screenWidth, screenHeight));
                 out.write(f("<rect width=\"%d\" height=\"%d\" fill=\"#f2f2f2\" "
                         + "stroke=\"#b0b0b0\" stroke-width=\"%s\"/>%n",
-                        screenWidth, screenHeight, number(2 / scale)));
+                        screenWidth, screenHeight, SvgTracks.number(2 / scale)));
                 for (int t = 0; t < event.getTrackCount(); t++) {
                     writeTrack(out, event.getSeriesA(t), event.getSeriesB(t),
-                            TRACK_COLOURS[t % TRACK_COLOURS.length], stroke, dot);
+                            SvgTracks.colour(t), stroke, dot);
                 }
                 out.write("</svg>\n");
             }
@@ -75,19 +76,9 @@ final class GestureSvg {
         if (a.length == 0) {
             return;
         }
-        StringBuilder points = new StringBuilder();
-        for (int i = 0; i < a.length; i++) {
-            points.append(i == 0 ? "" : " ").append(a[i]).append(',').append(b[i]);
-        }
-        out.write(f("<polyline points=\"%s\" fill=\"none\" stroke=\"%s\" "
-                + "stroke-width=\"%s\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>%n",
-                points, colour, number(stroke)));
+        out.write(SvgTracks.polyline(a, b, Integer.MAX_VALUE, colour, stroke, ""));
         out.write(f("<circle cx=\"%d\" cy=\"%d\" r=\"%s\" fill=\"%s\"/>%n",
-                a[0], b[0], number(dot), colour));
-    }
-
-    private static String number(double value) {
-        return f("%.2f", value);
+                a[0], b[0], SvgTracks.number(dot), colour));
     }
 
     // Numbers in SVG are ASCII whatever the user's locale.

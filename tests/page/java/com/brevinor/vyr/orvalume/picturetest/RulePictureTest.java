@@ -1,0 +1,92 @@
+package com.brevinor.vyr.orvalume.picturetest;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.fail;
+
+import com.brevinor.vyr.orvalume.TouchManager;
+import com.brevinor.vyr.orvalume.sim.GestureCollector;
+import com.brevinor.vyr.orvalume.sim.junit.SimulatedTouchRule;
+
+import java.nio.file.Path;
+import java.util.LinkedHashMap;
+import java.util.Map;
+import java.util.Set;
+import java.util.concurrent.TimeUnit;
+
+import org.junit.FixMethodOrder;
+import org.junit.Rule;
+import org.junit.Test;
+import org.junit.runner.JUnitCore;
+import org.junit.runner.Result;
+import org.junit.runner.notification.Failure;
+import org.junit.runners.MethodSorters;
+
+/**
+ * Under the JUnit 4 rule, a failed test leaves a picture of the gestures its listeners
+ * received, whose path its failure's message names in its second line; a passing one
+ * leaves none. Judged from JUnit's report of user tests run here.
+ */
+public class RulePictureTest {
+    /** Each receives the first two gestures; the minute's pause keeps the third away. */
+    @FixMethodOrder(MethodSorters.NAME_ASCENDING)
+    public static class UserTests {
+        @Rule
+        public final SimulatedTouchRule touch =
+                SimulatedTouchRule.fromScript(Pictures.script()).atSpeed(1);
+
+        private void receiveTwo() {
+            GestureCollector gestures = new GestureCollector();
+            TouchManager manager = touch.newTouchManager();
+            manager.setGestureListener(gestures);
+            manager.enable(1);
+            gestures.await(2, 60, TimeUnit.SECONDS);
+        }
+
+        @Test
+        public void a_failsAnAssertion() {
+            receiveTwo();
+            fail("two gestures are not enough");
+        }
+
+        @Test
+        public void b_passes() {
+            receiveTwo();
+        }
+
+        @Test
+        public void c_throws() {
+            receiveTwo();
+            throw new IllegalStateException("thrown on purpose\nwith a line of detail");
+        }
+    }
+
+    @Test
+    public void failedTestsLeaveAPictureTheirMessageNamesAndAPassingOneNone() throws Exception {
+        Path dir = Pictures.chooseDirectory();
+        Result result = JUnitCore.runClasses(UserTests.class);
+        Map<String, String> pictures = Pictures.takeAll(dir, UserTests.class);
+        Map<String, Throwable> failures = new LinkedHashMap<>();
+        for (Failure failure : result.getFailures()) {
+            failures.put(failure.getDescription().getMethodName(), failure.getException());
+        }
+        assertEquals("the tests that failed", Set.of("a_failsAnAssertion", "c_throws"),
+                failures.keySet());
+        String prefix = UserTests.class.getName().replace('$', '_') + ".";
+        assertEquals("the pictures", Set.of(prefix + "a_failsAnAssertion.svg",
+                prefix + "c_throws.svg"), pictures.keySet());
+        Pictures.assertPictured(failures.get("a_failsAnAssertion"), dir,
+                prefix + "a_failsAnAssertion.svg", pictures);
+        Pictures.assertPictured(failures.get("c_throws"), dir, prefix + "c_throws.svg",
+                pictures);
+        // The failure keeps what it was: its class, its first line, its stack.
+        Throwable thrown = failures.get("c_throws");
+        assertEquals(IllegalStateException.class, thrown.getClass());
+        String[] lines = thrown.getMessage().split("\n");
+        assertEquals("thrown on purpose", lines[0]);
+        assertEquals("the message's own second line, after the picture's", 3, lines.length);
+        assertEquals("with a line of detail", lines[2]);
+        assertEquals("c_throws", thrown.getStackTrace()[0].getMethodName());
+        assertEquals("two gestures are not enough",
+                failures.get("a_failsAnAssertion").getMessage().split("\n")[0]);
+    }
+}
