@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/target-p7zip.sh
 targets=("$@")
 ((${#targets[@]})) || targets=(i386 armhf armhf-clang arm64)
 prefix=${BUILD_PREFIX:-build}
@@ -48,19 +49,11 @@ export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
 for target in "${targets[@]}"; do
   arch=${target%-clang}
   build_dir="$prefix-$target"
-  # Debian's libbacktrace needs a 7z.so of its own architecture in /usr/lib/p7zip, but only
-  # the host's p7zip-full can be installed there; the target's is unpacked into the build.
-  p7zip_root="$build_dir/p7zip-$arch"
-  if [[ ! -e "$p7zip_root/usr/lib/p7zip/7z.so" ]]; then
-    mkdir -p "$build_dir/p7zip-download"
-    (cd "$build_dir/p7zip-download" && rm -f ./*.deb &&
-       apt-get download -q -o APT::Sandbox::User=root "p7zip-full:$arch")
-    dpkg-deb -x "$build_dir"/p7zip-download/p7zip-full_*_"$arch".deb "$p7zip_root"
-  fi
+  target_p7zip "$build_dir" "$arch"
 
   echo "=== $target: build and test in $build_dir"
   cmake -S . -B "$build_dir" --toolchain "$PWD/cmake/toolchains/$target.cmake" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOUCHMGR_P7ZIP_DIR="$p7zip_root/usr/lib/p7zip"
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOUCHMGR_P7ZIP_DIR="$p7zip_dir"
   cmake --build "$build_dir" -j"$(nproc)"
   ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"
 done

@@ -3,7 +3,7 @@
 # run. Installs what a new machine lacks (Debian packages, as root).
 #   PREFIX-asan: AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; every test.
 #   PREFIX-tsan: ThreadSanitizer; the lifecycle, control, gesture, load, churn, replay,
-#   recording, release guard and listener release tests.
+#   recording, release guard, listener release and delivery engine tests.
 # Usage: scripts/test-sanitizers.sh [PREFIX]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +25,7 @@ ctest --test-dir "$prefix-asan" --output-on-failure -j"$jobs"
 # the proof that TSan reports a race by its name.
 tsan_binaries="lifecycle_tests|nofactory_tests|control_tests|gesture_tests|load_stress_tests"
 tsan_binaries+="|churn_tests|replay_tests|release_guard_tests|listener_release_tests|record_tests"
-tsan_binaries+="|sanitizer_order_tests"
+tsan_binaries+="|delivery_engine_tests|sanitizer_order_tests"
 cmake -S . -B "$prefix-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOUCHMGR_SANITIZE=thread
 cmake --build "$prefix-tsan" -j"$jobs"
 ctest --test-dir "$prefix-tsan" --output-on-failure -j"$jobs" -L "^($tsan_binaries)$"

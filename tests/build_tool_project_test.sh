@@ -5,18 +5,20 @@
 #  1. builds examples/pinch-counter with its own pom.xml or build.gradle and runs its tests;
 #  2. builds a project of this test's own, whose build names the kit's repository and ONE
 #     kit dependency (the JUnit 4 rule's) beside JUnit, and nothing else: no library path,
-#     no class path, no JVM arguments. One test class initialises TouchManager before any
+#     no class path, no JVM argument but the native access that JDK 24 and later ask for
+#     (as kit/README.md says). One test class initialises TouchManager before any
 #     kit class, the other starts with the rule; each runs in a VM of its own;
-#  3. builds the same project against a copy of the kit whose natives cannot find Debian's
-#     Android libraries (their run path names a folder that does not exist), as on a machine
-#     without android-libutils: the tests must fail, with the line that names the package.
-# Fails when a build or a test fails where it should pass, when no test ran, or when the
-# failure of 3 does not name the package.
+#  3. builds the same project again with the folders that --hide names (Debian's Android
+#     libraries) hidden in a mount namespace, as on a machine without those packages: the
+#     tests must pass as before (left out, with a line that says so, when not root).
+# Fails when a build or a test fails, when no test ran, or when a test VM warned (Surefire
+# keeps what a forked VM prints outside a test in *.dumpstream files, beside the reports).
 #
 # Usage: build_tool_project_test.sh --tool maven|gradle --build DIR --scratch DIR
-#          --example DIR --java-home DIR --android-libdir DIR
+#          --example DIR --java-home DIR [--hide DIR]...
 set -euo pipefail
 
+hide=()
 while (($#)); do
   case "$1" in
     --tool) tool=$2 ;;
@@ -24,7 +26,7 @@ while (($#)); do
     --scratch) scratch=$2 ;;
     --example) example=$2 ;;
     --java-home) java_home=$2 ;;
-    --android-libdir) android_libdir=$2 ;;
+    --hide) hide+=("$2") ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -129,6 +131,15 @@ if [[ $tool == maven ]]; then
   <build>
     <plugins>
       <plugin>
+        <artifactId>maven-clean-plugin</artifactId><version>3.2.0</version>
+        <dependencies>
+          <dependency>
+            <groupId>org.codehaus.plexus</groupId><artifactId>plexus-utils</artifactId>
+            <version>3.4.2</version>
+          </dependency>
+        </dependencies>
+      </plugin>
+      <plugin>
         <artifactId>maven-resources-plugin</artifactId><version>3.3.0</version>
       </plugin>
       <plugin>
@@ -136,23 +147,14 @@ if [[ $tool == maven ]]; then
       </plugin>
       <plugin>
         <artifactId>maven-surefire-plugin</artifactId><version>2.22.3</version>
-        <configuration><forkCount>2</forkCount><reuseForks>false</reuseForks></configuration>
+        <configuration>
+          <forkCount>2</forkCount><reuseForks>false</reuseForks>
+          <argLine>--enable-native-access=ALL-UNNAMED</argLine>
+        </configuration>
       </plugin>
     </plugins>
   </build>
 </project>
-EOF
-  # Everything but the kit's repository from Debian's.
-  cat >"$scratch/settings.xml" <<'EOF'
-<settings>
-  <mirrors>
-    <mirror>
-      <id>debian</id>
-      <mirrorOf>*,!touchkit</mirrorOf>
-      <url>file:///usr/share/maven-repo</url>
-    </mirror>
-  </mirrors>
-</settings>
 EOF
 else
   cat >"$own/build.gradle" <<EOF
@@ -164,40 +166,67 @@ repositories {
     maven { url 'file:///usr/share/maven-repo' }
 }
 dependencies {
-    testCompile '${coordinates[0]}:${coordinates[1]}:${coordinates[2]}'
-    testCompile 'junit:junit:4.13.2'
+    testImplementation '${coordinates[0]}:${coordinates[1]}:${coordinates[2]}'
+    testImplementation 'junit:junit:4.13.2'
 }
 test {
     maxParallelForks = 2
     forkEvery = 1
+    jvmArgs '--enable-native-access=ALL-UNNAMED'
 }
 EOF
 fi
 
+# Maven itself warns on JDK 23 and later about its own use of sun.misc.Unsafe unless told
+# that it may (kit/README.md says so too); JDK 17 and 21 do not know the option.
+maven_opts=""
+release=$(grep -o '^JAVA_VERSION="[0-9]*' "$JAVA_HOME/release")
+((${release##*\"} < 23)) || maven_opts=--sun-misc-unsafe-memory-access=allow
 # Builds and tests the project in $1 against the kit in $2, with a cache of its own ($3):
 # nothing of an earlier run's kit is reused. The tool's output goes to $3.log.
 run_tool() {
   local project=$1 repository=file://$2/share/maven-repo cache=$3
   if [[ $tool == maven ]]; then
-    (cd "$project" && mvn -o -B -s "$scratch/settings.xml" -Dmaven.repo.local="$cache" \
-       -Daether.offline.protocols=file -Dtouchkit.repository="$repository" test)
+    (cd "$project" && MAVEN_OPTS=$maven_opts mvn -B -s "$kit/share/doc/zunttouchmgrjni/settings.xml" \
+       -Dmaven.repo.local="$cache" -Dtouchkit.repository="$repository" clean test)
   else
     (cd "$project" && GRADLE_USER_HOME=$cache gradle --offline --no-daemon --console=plain \
        -PtouchkitRepository="$repository" test)
   fi >"$cache.log" 2>&1
 }
+# Fails if Maven's log in $1 has a warning: about checksums that Debian's repository lacks
+# (the kit's settings.xml turns them off) or any other. Gradle 4.4 warns of itself on JDK 17
+# (setSecurityManager), which no setting quiets.
+quiet_tool() {
+  local found
+  [[ $tool == maven ]] || return 0
+  found=$(grep -m3 -E '^\[WARNING\]|WARNING:|Checksum validation' "$1" || true)
+  [[ -z $found ]] || { cat "$1"; fail "$tool warned ($2): $found"; }
+}
+# Where the tool keeps the reports of the project in $1.
+reports_dir() {
+  if [[ $tool == maven ]]; then echo "$1/target/surefire-reports"; else echo "$1/build/test-results/test"; fi
+}
 # The test classes that ran, each with its counts, from the tool's reports in $1.
 reports() {
   local dir
-  if [[ $tool == maven ]]; then dir=$1/target/surefire-reports; else dir=$1/build/test-results/test; fi
+  dir=$(reports_dir "$1")
   compgen -G "$dir/TEST-*.xml" >/dev/null || return 0
   grep -ho '<testsuite [^>]*' "$dir"/TEST-*.xml |
     sed -E 's/.*[[:space:]]name="([^"]*)".*/\1/' | sort
 }
+# Fails if a test VM of the project in $1 printed a warning (-Xcheck:jni's, or the VM's own
+# about native access), as the reports keep it.
+no_warnings() {
+  local dir found
+  dir=$(reports_dir "$1")
+  found=$(grep -rh -m3 -iE 'warning|FATAL ERROR' "$dir" || true)
+  [[ -z $found ]] || fail "a test VM of $1 warned ($2): $found"
+}
 # The totals of failures and errors in the reports in $1.
 failures() {
   local dir
-  if [[ $tool == maven ]]; then dir=$1/target/surefire-reports; else dir=$1/build/test-results/test; fi
+  dir=$(reports_dir "$1")
   cat "$dir"/TEST-*.xml | grep -o '<testsuite [^>]*' |
     grep -oE '(failures|errors)="[0-9]+"' | grep -oE '[0-9]+' | awk '{ n += $1 } END { print n + 0 }'
 }
@@ -210,6 +239,8 @@ run_tool "$scratch/example" "$kit" "$scratch/example-cache" ||
 ran=$(reports "$scratch/example")
 [[ $ran == *PinchCounterTest* && $ran == *RecordedSessionTest* ]] ||
   { cat "$scratch/example-cache.log"; fail "the example's tests did not all run: '$ran'"; }
+no_warnings "$scratch/example" "the example"
+quiet_tool "$scratch/example-cache.log" "the example"
 echo "The example's tests passed under $tool: $(tr '\n' ' ' <<<"$ran")"
 
 # 2. The test's own project.
@@ -219,42 +250,32 @@ ran=$(reports "$own")
 [[ $ran == $'com.example.own.BridgeFirstTest\ncom.example.own.DeviceFirstTest' ]] ||
   { cat "$scratch/own-cache.log"; fail "the own project's tests did not all run: '$ran'"; }
 (($(failures "$own") == 0)) || fail "the own project's reports count failures"
+no_warnings "$own" "the own project"
+quiet_tool "$scratch/own-cache.log" "the own project"
 echo "A project with one kit dependency passed under $tool, TouchManager first and the device first"
 
-# 3. The same project, on a machine whose Android libraries the natives cannot find: the
-#    run path of each library in the natives' jar names a folder of the same length that
-#    does not exist.
-broken=$scratch/kit-without-android-libs
-cp -R "$kit" "$broken"
-natives=$(find "$broken/share/maven-repo" -name 'touchmanager-natives-*-linux-*.jar' ! -name '*.sha1')
-[[ -n $natives && -f $natives ]] || fail "no natives jar in the kit's repository"
-unpacked=$scratch/natives
-mkdir "$unpacked"
-(cd "$unpacked" && jar=$JAVA_HOME/bin/jar && "$jar" --extract --file "$natives")
-hidden=${android_libdir//?/x}
-hidden=/${hidden:1}
-patched=0
-while IFS= read -r -d '' library; do
-  grep -qF "$android_libdir" "$library" || continue
-  LC_ALL=C perl -pi -0777 -e "s{\Q$android_libdir\E}{$hidden}g" "$library"
-  grep -qF "$android_libdir" "$library" && fail "$library still names $android_libdir"
-  patched=$((patched + 1))
-done < <(find "$unpacked" -name '*.so' -print0)
-((patched)) || fail "no library of the natives' jar names $android_libdir"
-rm "$natives"
-(cd "$unpacked" && "$JAVA_HOME/bin/jar" --create --file "$natives" com)
-sha1sum "$natives" | cut -d' ' -f1 | tr -d '\n' >"$natives.sha1"
-md5sum "$natives" | cut -d' ' -f1 | tr -d '\n' >"$natives.md5"
-
-rm -rf "$own/target" "$own/build" "$own/.gradle"
-if run_tool "$own" "$broken" "$scratch/broken-cache"; then
-  cat "$scratch/broken-cache.log"
-  fail "the tests passed without the Android libraries"
+# 3. The same project on a machine without Debian's Android libraries: each --hide folder
+#    is an empty tmpfs in a mount namespace of the tool's run. The natives' jar carries what
+#    it needs, so the tests pass as before.
+if [[ $(id -u) != 0 ]]; then
+  echo "Not root: the run with ${hide[*]} hidden is left out"
+  exit 0
 fi
-line="java.lang.UnsatisfiedLinkError: The touch kit needs Debian's android-libutils (libutils.so.0 is missing): apt-get install android-libutils"
-if [[ $tool == maven ]]; then dir=$own/target/surefire-reports; else dir=$own/build/test-results/test; fi
-grep -qF "$line" "$scratch/broken-cache.log" "$dir"/*.xml 2>/dev/null || {
-  cat "$scratch/broken-cache.log"
-  fail "the failure does not say: $line"
-}
-echo "Without the Android libraries the tests fail with: $line"
+rm -rf "$own/target" "$own/build" "$own/.gradle"
+script='for folder in "${@:2:$1}"; do mount -t tmpfs none "$folder" || exit 99; done'
+script+='; shift $(($1 + 1)); "$@"'
+export -f run_tool
+export tool scratch kit maven_opts
+status=0
+unshare -m bash -c "$script" hide "${#hide[@]}" "${hide[@]}" \
+  run_tool "$own" "$kit" "$scratch/own-cache" || status=$?
+((status != 99)) || fail "the folders ${hide[*]} could not be hidden"
+((status == 0)) ||
+  { cat "$scratch/own-cache.log"; fail "the own project's $tool build failed with ${hide[*]} hidden"; }
+ran=$(reports "$own")
+[[ $ran == $'com.example.own.BridgeFirstTest\ncom.example.own.DeviceFirstTest' ]] ||
+  { cat "$scratch/own-cache.log"; fail "the own project's tests did not all run with ${hide[*]} hidden: '$ran'"; }
+(($(failures "$own") == 0)) || fail "the own project's reports count failures with ${hide[*]} hidden"
+no_warnings "$own" "with ${hide[*]} hidden"
+quiet_tool "$scratch/own-cache.log" "with ${hide[*]} hidden"
+echo "With ${hide[*]} hidden, the project with one kit dependency passed under $tool"

@@ -23,8 +23,11 @@ else()
   set(_touchmgr_arch ${_touchmgr_processor})
 endif()
 set(TOUCHMGR_NATIVES_PLATFORM linux-${_touchmgr_arch})
-# Its name in share/java, beside the other jars.
+# Its name in share/java, beside the other jars, and where the build makes it (PackNatives.cmake),
+# with what it holds laid out in the stage.
 set(TOUCHMGR_NATIVES_JAR touchmanager-natives-${TOUCHMGR_NATIVES_PLATFORM}.jar)
+set(TOUCHMGR_NATIVES_BUILD_JAR ${CMAKE_BINARY_DIR}/kit/natives/${TOUCHMGR_NATIVES_JAR})
+set(TOUCHMGR_NATIVES_STAGE ${CMAKE_BINARY_DIR}/kit/natives/stage)
 # The javadoc of TouchManager and the kit, installed with the kit.
 set(TOUCHMGR_KIT_API_DOCS ${CMAKE_BINARY_DIR}/kit/api)
 
@@ -172,8 +175,8 @@ function(touchmgr_maven_artifact)
   add_dependencies(${arg_TARGET}_maven ${arg_TARGET} ${arg_TARGET}_versioned)
 endfunction()
 
-# The natives artifact: its POM here; its jar, of the installed libraries with the run paths
-# of the installed tree, is made by `cmake --install` (InstallKit.cmake).
+# The natives artifact: its POM here; its jars, one per platform, are made by the build of
+# each platform (PackNatives.cmake) and installed by InstallKit.cmake.
 function(touchmgr_maven_natives artifact)
   _touchmgr_maven_pom(${artifact} "TouchManager host natives"
     "The host kit's native libraries, one jar per platform (classifier linux-ARCH)")
