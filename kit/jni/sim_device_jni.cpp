@@ -4,13 +4,15 @@
 // as UTF-8 bytes, so that every character of a Java string reaches the reader as it is.
 #include <android/log.h>
 #include <jni.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/replay_observation.h>
+#include <zuntsim/script_store.h>
 
 #include <string>
 #include <vector>
 
 #include "sim_log_capture.h"
-#include "sim_managers.h"
+#include "sim_replays.h"
+#include "sim_script_contents.h"
 
 namespace {
 
@@ -180,8 +182,8 @@ extern "C" __attribute__((visibility("default"))) jint JNI_OnLoad(JavaVM* vm, vo
   if (cls == nullptr) return JNI_ERR;
   const bool registered =
       env->RegisterNatives(cls, kMethods, sizeof(kMethods) / sizeof(kMethods[0])) == 0 &&
-      zuntsimjni::registerLogCapture(vm, env, cls) &&
-      zuntsimjni::registerManagerSearch(vm, env, cls);
+      zuntsimjni::registerLogCapture(env, cls) && zuntsimjni::registerReplayStatus(env, cls) &&
+      zuntsimjni::registerScriptContents(env);
   env->DeleteLocalRef(cls);
   return registered ? JNI_VERSION_1_6 : JNI_ERR;
 }

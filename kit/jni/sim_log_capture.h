@@ -1,5 +1,4 @@
-// The kit's hold on the process's log: the logger that keeps the lines of a test, and the
-// listener failures that the bridge reports through it.
+// The kit's hold on the process's log: the logger that keeps the lines of a test.
 #pragma once
 
 #include <jni.h>
@@ -8,7 +7,7 @@ namespace zuntsimjni {
 
 // Registers the natives of the capture on the device class. The first capture installs the
 // kit's logger, which outside a capture writes every line as the host's liblog does.
-bool registerLogCapture(JavaVM* vm, JNIEnv* env, jclass deviceClass);
+bool registerLogCapture(JNIEnv* env, jclass deviceClass);
 
 // The lowest priority that the log writes; during a capture, the one it writes afterwards.
 void setLogPriority(int priority);

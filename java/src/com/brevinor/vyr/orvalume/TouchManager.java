@@ -22,31 +22,30 @@ import java.util.concurrent.Executor;
  * instance with try-with-resources.
  */
 public class TouchManager implements AutoCloseable {
+    // What a development machine's tools see of every manager; null on the device, where
+    // each use below is one test of a constant that the JIT folds away.
+    private static final TouchManagerObserver sObserver = findObserver();
+
     static {
         try {
             System.loadLibrary("zunttouchmgrjni");
         } catch (UnsatisfiedLinkError notOnLibraryPath) {
-            // Off the device, the host kit's jar may carry the bridge instead: its loader
-            // unpacks and loads it with what it needs, or says what the machine lacks. The
-            // device loads the bridge above and never gets here.
-            Class<?> kitLoader;
-            try {
-                kitLoader = Class.forName("com.brevinor.vyr.orvalume.sim.HostNatives");
-            } catch (ClassNotFoundException noKit) {
+            // Off the device, a development machine's tools may carry the bridge instead:
+            // their observer loads it, or throws what the machine lacks, as it is. The device
+            // loads the bridge above and never gets here.
+            if (sObserver == null) {
                 throw notOnLibraryPath;
             }
-            try {
-                kitLoader.getMethod("loadBridge").invoke(null);
-            } catch (java.lang.reflect.InvocationTargetException e) {
-                if (e.getCause() instanceof Error) {
-                    throw (Error) e.getCause();
-                }
-                throw new IllegalStateException(e.getCause());
-            } catch (ReflectiveOperationException e) {
-                notOnLibraryPath.addSuppressed(e);
-                throw notOnLibraryPath;
-            }
+            sObserver.loadBridge(notOnLibraryPath);
         }
+    }
+
+    private static TouchManagerObserver findObserver() {
+        for (TouchManagerObserver observer : java.util.ServiceLoader.load(
+                TouchManagerObserver.class, TouchManager.class.getClassLoader())) {
+            return observer;
+        }
+        return null;
     }
 
     /**
@@ -214,6 +213,9 @@ public class TouchManager implements AutoCloseable {
             native_release();
             throw e;
         }
+        if (sObserver != null) {
+            sObserver.managerSetUp(this);
+        }
     }
 
     /**
@@ -352,6 +354,9 @@ public class TouchManager implements AutoCloseable {
         // A release begun elsewhere waits for this very listener call to return: waiting
         // for it here would never end.
         mGuard.release(this::native_release, sListening.get() == this);
+        if (sObserver != null) {
+            sObserver.managerReleased(this);
+        }
     }
 
     /** Same as {@link #release()}. */
@@ -378,23 +383,45 @@ public class TouchManager implements AutoCloseable {
     }
 
     // One call of binding's listener, marked as inside it on this thread so that a release
-    // that it calls does not wait for it; none once release has begun, nor, with onlyIfCurrent,
-    // once binding has been replaced.
-    private void callListener(ListenerBinding binding, GestureEvent event, boolean onlyIfCurrent) {
+    // that it calls does not wait for it; none once release has begun, nor, for a gesture
+    // queued in an executor, once binding has been replaced.
+    private void callListener(ListenerBinding binding, GestureEvent event, boolean queued) {
         final int counter = mGuard.enterListener();
         if (counter == CallGuard.NOT_COUNTED) {
+            if (queued && sObserver != null) {
+                sObserver.gestureDropped(this, event, null);
+            }
             return;
         }
         final TouchManager outer = sListening.get();
         sListening.set(this);
         try {
-            if (!onlyIfCurrent || mListener == binding) {
+            if (queued && mListener != binding) {
+                if (sObserver != null) {
+                    sObserver.gestureDropped(this, event, null);
+                }
+            } else if (sObserver == null) {
                 binding.mListener.onGesture(this, event);
+            } else {
+                observedCall(binding.mListener, event);
             }
         } finally {
             sListening.set(outer);
             mGuard.exitListener(counter);
         }
+    }
+
+    // Inside the guard's count, so that the observer has seen the call end before a release
+    // that waits for it returns.
+    private void observedCall(GestureListener listener, GestureEvent event) {
+        sObserver.listenerCalled(this, event);
+        try {
+            listener.onGesture(this, event);
+        } catch (Throwable e) {
+            sObserver.listenerThrew(this, event, e);
+            throw e;
+        }
+        sObserver.listenerReturned(this, event);
     }
 
     private static final class ListenerBinding {
@@ -409,10 +436,49 @@ public class TouchManager implements AutoCloseable {
         void deliver(TouchManager manager, GestureEvent event) {
             if (mExecutor == null) {
                 manager.callListener(this, event, false);
-            } else {
+            } else if (sObserver == null) {
                 // Checked when the task starts: it may have waited past a release or a
                 // replacement of the listener.
                 mExecutor.execute(() -> manager.callListener(this, event, true));
+            } else {
+                handOver(manager, event);
+            }
+        }
+
+        private void handOver(TouchManager manager, GestureEvent event) {
+            sObserver.gestureQueued(manager, event);
+            QueuedCall call = new QueuedCall(this, manager, event);
+            try {
+                mExecutor.execute(call);
+            } catch (Throwable e) {
+                // A direct executor rethrows what the listener threw: that call was seen.
+                if (call.compareAndSet(false, true)) {
+                    sObserver.gestureDropped(manager, event, e);
+                }
+                throw e;
+            }
+        }
+    }
+
+    // A gesture handed to an executor under an observer: it either runs or, when execute
+    // refuses it, is dropped, and exactly one of the two is reported.
+    private static final class QueuedCall extends java.util.concurrent.atomic.AtomicBoolean
+            implements Runnable {
+        private static final long serialVersionUID = 1L;
+        private final transient ListenerBinding mBinding;
+        private final transient TouchManager mManager;
+        private final transient GestureEvent mEvent;
+
+        QueuedCall(ListenerBinding binding, TouchManager manager, GestureEvent event) {
+            mBinding = binding;
+            mManager = manager;
+            mEvent = event;
+        }
+
+        @Override
+        public void run() {
+            if (compareAndSet(false, true)) {
+                mManager.callListener(mBinding, mEvent, true);
             }
         }
     }

@@ -53,8 +53,9 @@ public final class GestureCollector implements TouchManager.GestureListener {
     /**
      * Waits until at least count events have come, and returns those received by then.
      * Fails as soon as no more can come: every replay begun since the collector was made has
-     * ended, having delivered fewer than count gestures in all; and, under the kit's rule or
-     * extension, as soon as a listener of the test has failed.
+     * ended, and so have the listener calls of their gestures on executors, with fewer than
+     * count events come; and, under the kit's rule or extension, as soon as a listener of the
+     * test has failed.
      *
      * @param count the events to wait for
      * @param timeout how long to wait at most
@@ -97,8 +98,10 @@ public final class GestureCollector implements TouchManager.GestureListener {
             // since the collector was made.
             boolean begun = session != null ? session.replaysOfTheTest() > 0
                     : SimulatedTouchDevice.replaysStarted() > mReplayMark;
+            // Nothing more comes once every replay has ended and no listener call of their
+            // gestures is left in an executor, however many were delivered elsewhere.
             boolean over = begun && SimulatedTouchDevice.runningReplays() == 0
-                    && SimulatedTouchDevice.replayedGestureCount() < count;
+                    && ListenerCalls.get().unfinishedHandOvers() == 0;
             boolean late = System.nanoTime() - deadline >= 0;
             synchronized (this) {
                 // Events that came since the count above, before the replays ended.

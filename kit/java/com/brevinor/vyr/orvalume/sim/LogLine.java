@@ -27,6 +27,12 @@ public final class LogLine {
         mMessage = Objects.requireNonNull(message, "message");
     }
 
+    // Made by the log's natives from the bytes as they were written, UTF-8 as the log's are.
+    LogLine(int priority, byte[] tag, byte[] message) {
+        this(priority, new String(tag, java.nio.charset.StandardCharsets.UTF_8),
+                new String(message, java.nio.charset.StandardCharsets.UTF_8));
+    }
+
     /** @return the priority, one of the {@code SimulatedTouchDevice.LOG_} values */
     public int getPriority() {
         return mPriority;

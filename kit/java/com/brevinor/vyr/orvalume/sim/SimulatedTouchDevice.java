@@ -257,84 +257,43 @@ public final class SimulatedTouchDevice {
     }
 
     static java.util.List<LogLine> capturedLog() {
-        byte[] bytes = nativeCapturedLog();
-        java.util.List<LogLine> lines = new java.util.ArrayList<>();
-        if (bytes == null) {
-            return lines;
-        }
-        int at = 0;
-        while (at < bytes.length) {
-            int priority = bytes[at++];
-            int tagEnd = zeroFrom(bytes, at);
-            int messageEnd = zeroFrom(bytes, tagEnd + 1);
-            lines.add(new LogLine(priority,
-                    new String(bytes, at, tagEnd - at, StandardCharsets.UTF_8),
-                    new String(bytes, tagEnd + 1, messageEnd - tagEnd - 1,
-                            StandardCharsets.UTF_8)));
-            at = messageEnd + 1;
-        }
-        return lines;
-    }
-
-    private static int zeroFrom(byte[] bytes, int at) {
-        while (at < bytes.length && bytes[at] != 0) {
-            at++;
-        }
-        return at;
+        LogLine[] lines = nativeCapturedLog();
+        return lines == null ? new java.util.ArrayList<>()
+                : new java.util.ArrayList<>(java.util.Arrays.asList(lines));
     }
 
     static long droppedLogLines() {
         return nativeDroppedLogLines();
     }
 
-    static Object[] takeListenerFailures() {
-        Object[] taken = nativeTakeListenerFailures();
-        return taken == null ? new Object[0] : taken;
-    }
-
-    static java.util.List<Object> liveTouchManagers(Class<?> managerClass) {
-        Object[] found = nativeLiveTouchManagers(managerClass);
-        java.util.List<Object> out = new java.util.ArrayList<>();
-        if (found != null) {
-            for (Object manager : found) {
-                if (manager != null) {
-                    out.add(manager);
-                }
-            }
-        }
-        return out;
-    }
-
-    static int liveClients() {
-        return nativeLiveClients();
-    }
-
     static long replaysStarted() {
         return nativeReplaysStarted();
     }
 
-    static long[] replayStatuses() {
-        long[] statuses = nativeReplayStatuses();
-        return statuses == null ? new long[0] : statuses;
+    static ReplayStatus[] replayStatuses() {
+        ReplayStatus[] statuses = nativeReplayStatuses();
+        return statuses == null ? new ReplayStatus[0] : statuses;
     }
+
+    // The latest client's replay's mark of changes once it differs from seen, or seen after
+    // timeoutMillis; -1 when no client replays.
+    static long awaitReplayChange(long seen, int timeoutMillis) {
+        return nativeAwaitReplayChange(seen, timeoutMillis);
+    }
+
+    private static native long nativeAwaitReplayChange(long seen, int timeoutMillis);
 
     private static native void nativeStartLogCapture();
 
     private static native void nativeStopLogCapture();
 
-    private static native byte[] nativeCapturedLog();
+    private static native LogLine[] nativeCapturedLog();
 
     private static native long nativeDroppedLogLines();
 
-    private static native Object[] nativeTakeListenerFailures();
-
-    private static native Object[] nativeLiveTouchManagers(Class<?> managerClass);
-
-    private static native int nativeLiveClients();
-
     private static native long nativeReplaysStarted();
 
-    private static native long[] nativeReplayStatuses();
+    private static native ReplayStatus[] nativeReplayStatuses();
 
     private static native Script nativeLoadScript(byte[] path);
 

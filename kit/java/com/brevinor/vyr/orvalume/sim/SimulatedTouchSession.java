@@ -9,12 +9,9 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
-import java.util.Locale;
-import java.util.Map;
 import java.util.Objects;
-import java.util.concurrent.Semaphore;
 import java.util.concurrent.TimeUnit;
-import java.util.concurrent.locks.LockSupport;
+import java.util.function.Supplier;
 
 /**
  * The core that the JUnit 4 rule and the JUnit 5 extension share: one test's hold on the
@@ -25,13 +22,17 @@ import java.util.concurrent.locks.LockSupport;
  * <ul>
  * <li>Turns: tests in one VM take turns on the device, each holding it from {@link #begin}
  *     to {@link #end}, so tests run in parallel in one VM wait for each other.
- * <li>Listener failures: an exception thrown by a gesture listener on the client's thread
- *     (which the bridge reports and clears), or uncaught on any other thread (an executor's),
- *     fails the test, with that exception as the cause.
- * <li>A bounded cleanup: the release of the test's touch managers, those its own code made
- *     included, and the stop of its replays wait at most the cleanup timeout; past it the
- *     test fails with the stack of the stuck thread, and later tests fail at once while that
- *     thread stays stuck.
+ * <li>Listener failures: an exception thrown by a gesture listener of any touch manager,
+ *     on the client's thread or on any executor, fails the test, with that exception as the
+ *     cause. {@code TouchManager} reports each listener call to the kit where it runs.
+ * <li>A bounded cleanup: the stop of the replays, the listener calls under way or waiting
+ *     in executors, and the release of every touch manager left set up (subclasses and
+ *     those the test's own code made included) wait at most the cleanup timeout; past it
+ *     the test fails naming the stuck thread and where it is, and later tests fail at once
+ *     while that thread stays stuck.
+ * <li>No failure holds the device: whatever fails in a test's start or end, the turn is
+ *     given back; natives that cannot load fail every later test at once with the first
+ *     cause.
  * <li>A quiet log: the process's log lines are kept, not written, and shown with a failure.
  * </ul>
  *
@@ -41,44 +42,35 @@ public final class SimulatedTouchSession {
     /** The cleanup timeout unless set: how long a test's cleanup waits for the client. */
     public static final long DEFAULT_CLEANUP_TIMEOUT_SECONDS = 5;
 
-    // The log lines shown with a failure, the latest ones.
-    private static final int SHOWN_LOG_LINES = 200;
-    private static final long LONGEST_POLL_NANOS = 1_000_000L;
-
-    // The device is one per process: one test holds it at a time, in the order they asked.
-    private static final Semaphore sTurn = new Semaphore(1, true);
-    // The thread whose test holds the device: a second hold on it would wait for itself.
-    private static volatile Thread sTurnThread;
-    private static final Object sStuckLock = new Object();
-    // A cleanup that outlived its bound, and what it was about; guarded by sStuckLock.
-    private static CleanupThread sStuckCleanup;
-    private static String sStuckReason;
-    private static boolean sStuckWaitedFor;
     // The session that holds the device, for the collectors' messages.
     private static volatile SimulatedTouchSession sHolder;
 
     private final String mName; // what messages call the script
     private final ScriptSource mSource;
+    private final Supplier<ScriptContents> mContents; // for a failed test's picture
+    private final Waits mWaits = new Waits(this);
     private volatile double mSpeed = SimulatedTouchDevice.NO_PAUSES;
     private volatile int mPasses = 1;
     private volatile long mCleanupNanos = TimeUnit.SECONDS.toNanos(DEFAULT_CLEANUP_TIMEOUT_SECONDS);
 
     // Guarded by this.
-    private final List<TouchManager> mManagers = new ArrayList<>();
-    private final List<AssertionError> mFailures = new ArrayList<>();
     private SimulatedTouchDevice.Script mScript; // while a test holds the device
     private String mTest;
     private long mReplayMark;
-    private FailureHandler mHandler;
     private boolean mBegun; // from a begin that succeeded to its end
+    private String mPictureName;
+    private Path mPicture; // the test's failure picture, once written
+    private Exception mPictureProblem; // why it could not be, once tried
 
     private interface ScriptSource {
         SimulatedTouchDevice.Script load();
     }
 
-    private SimulatedTouchSession(String name, ScriptSource source) {
+    private SimulatedTouchSession(String name, ScriptSource source,
+            Supplier<ScriptContents> contents) {
         mName = name;
         mSource = source;
+        mContents = contents;
     }
 
     /**
@@ -90,7 +82,8 @@ public final class SimulatedTouchSession {
      */
     public static SimulatedTouchSession ofFile(String path) {
         Objects.requireNonNull(path, "path");
-        return new SimulatedTouchSession(path, () -> SimulatedTouchDevice.loadScript(path));
+        return new SimulatedTouchSession(path, () -> SimulatedTouchDevice.loadScript(path),
+                () -> ScriptContents.read(path));
     }
 
     /**
@@ -114,7 +107,7 @@ public final class SimulatedTouchSession {
     public static SimulatedTouchSession ofScript(GestureScript script) {
         Objects.requireNonNull(script, "script");
         return new SimulatedTouchSession(script.getName(),
-                () -> SimulatedTouchDevice.loadScript(script));
+                () -> SimulatedTouchDevice.loadScript(script), () -> ScriptContents.read(script));
     }
 
     /**
@@ -129,7 +122,8 @@ public final class SimulatedTouchSession {
         Objects.requireNonNull(name, "name");
         Objects.requireNonNull(text, "text");
         return new SimulatedTouchSession(name,
-                () -> SimulatedTouchDevice.loadScriptText(name, text));
+                () -> SimulatedTouchDevice.loadScriptText(name, text),
+                () -> ScriptContents.readText(name, text));
     }
 
     /**
@@ -161,18 +155,20 @@ public final class SimulatedTouchSession {
         Objects.requireNonNull(loader, "loader");
         Objects.requireNonNull(name, "name");
         String path = name.startsWith("/") ? name.substring(1) : name;
-        return new SimulatedTouchSession(path, () -> {
-            try (InputStream in = loader.getResourceAsStream(path)) {
-                if (in == null) {
-                    throw new IllegalArgumentException(
-                            path + ": no such resource on the class path");
-                }
-                return SimulatedTouchDevice.loadScriptText(path,
-                        new String(in.readAllBytes(), StandardCharsets.UTF_8));
-            } catch (IOException e) {
-                throw new IllegalArgumentException(path + ": cannot read: " + e.getMessage(), e);
+        return new SimulatedTouchSession(path,
+                () -> SimulatedTouchDevice.loadScriptText(path, resourceText(loader, path)),
+                () -> ScriptContents.readText(path, resourceText(loader, path)));
+    }
+
+    private static String resourceText(ClassLoader loader, String path) {
+        try (InputStream in = loader.getResourceAsStream(path)) {
+            if (in == null) {
+                throw new IllegalArgumentException(path + ": no such resource on the class path");
             }
-        });
+            return new String(in.readAllBytes(), StandardCharsets.UTF_8);
+        } catch (IOException e) {
+            throw new IllegalArgumentException(path + ": cannot read: " + e.getMessage(), e);
+        }
     }
 
     /**
@@ -225,87 +221,88 @@ public final class SimulatedTouchSession {
      * @param test what messages call the test
      * @throws IllegalArgumentException if the script cannot be read or is malformed
      * @throws IllegalStateException if this thread holds the device already (two rules or
-     *     extensions on one test), or a listener of an earlier test is still stuck
+     *     extensions on one test), a listener of an earlier test is still stuck, or the
+     *     natives could not load for an earlier test (the first line says why)
+     * @throws UnsatisfiedLinkError if the natives cannot load, for the first test that
+     *     tries: the message names what the machine lacks
      * @throws AssertionError if the thread was interrupted while waiting for its turn
      */
     public void begin(String test) {
-        if (sTurnThread == Thread.currentThread()) {
-            throw new IllegalStateException("the simulated touch device is held already by this "
-                    + "thread: one test takes one SimulatedTouchRule or SimulatedTouchExtension");
-        }
-        try {
-            sTurn.acquire();
-        } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
-            throw new AssertionError("interrupted while waiting for the simulated touch device");
-        }
-        sTurnThread = Thread.currentThread();
+        begin(test, test);
+    }
+
+    /**
+     * Takes the device for a test as {@link #begin(String)} does, with the name that a
+     * failure picture of the test is named after.
+     *
+     * @param test what messages call the test
+     * @param pictureName what the test's failure picture is named after, such as
+     *     {@code com.example.PinchTest.counts}
+     * @throws IllegalArgumentException if the script cannot be read or is malformed
+     * @throws IllegalStateException as {@link #begin(String)}
+     * @throws UnsatisfiedLinkError as {@link #begin(String)}
+     * @throws AssertionError as {@link #begin(String)}
+     */
+    public void begin(String test, String pictureName) {
+        Objects.requireNonNull(pictureName, "pictureName");
+        Turns.requireNatives();
+        Turns.take();
         boolean begun = false;
         try {
-            checkNotStuck();
-            AssertionError stuck = SimulatedTouchDevice.runningReplays() == 0 ? null
-                    : bounded("the stop of the replays left running before " + test,
-                            SimulatedTouchDevice::stopReplays);
-            if (stuck != null) {
-                throw stuck;
+            BoundedCleanup.checkNotStuck(mCleanupNanos);
+            if (SimulatedTouchDevice.runningReplays() != 0) {
+                long nanos = mCleanupNanos;
+                AssertionError stuck = BoundedCleanup.run(
+                        "the stop of the replays left running before " + test,
+                        SimulatedTouchDevice::stopReplays, System.nanoTime() + nanos, nanos);
+                if (stuck != null) {
+                    throw stuck;
+                }
             }
             SimulatedTouchDevice.reset();
             SimulatedTouchDevice.setReplaySpeed(mSpeed);
             SimulatedTouchDevice.setReplayRepeat(mPasses);
-            SimulatedTouchDevice.startLogCapture();
+            TestLog.start();
             SimulatedTouchDevice.Script script = mSource.load();
-            FailureHandler handler = new FailureHandler(this);
             synchronized (this) {
                 mScript = script;
                 mTest = test;
+                mPictureName = pictureName;
+                mPicture = null;
+                mPictureProblem = null;
                 mReplayMark = SimulatedTouchDevice.replaysStarted();
-                mManagers.clear();
-                mFailures.clear();
-                mHandler = handler;
                 mBegun = true;
             }
-            Thread.setDefaultUncaughtExceptionHandler(handler);
+            ListenerCalls.get().beginTest();
             sHolder = this;
             begun = true;
         } finally {
             if (!begun) {
-                SimulatedTouchDevice.stopLogCapture();
-                SimulatedTouchDevice.reset();
-                sTurnThread = null;
-                sTurn.release();
+                giveBackAfterFailedStart();
             }
         }
     }
 
-    // Fails while a cleanup of an earlier test is still stuck. The first test after it
-    // waits for it up to its own cleanup timeout; the tests after that fail at once.
-    private void checkNotStuck() {
-        CleanupThread stuck;
-        boolean waited;
-        synchronized (sStuckLock) {
-            stuck = sStuckCleanup;
-            waited = sStuckWaitedFor;
-            sStuckWaitedFor = true;
+    // What a failed begin had set up; its own failure is the news, and the turn is given
+    // back whatever happens here.
+    private static void giveBackAfterFailedStart() {
+        try {
+            TestLog.stop();
+            SimulatedTouchDevice.reset();
+        } catch (RuntimeException | Error e) {
+            // the begin's failure says more
+        } finally {
+            Turns.giveBack();
         }
-        if (stuck == null) {
-            return;
-        }
-        if (!stuck.awaitIdle(waited ? 0 : mCleanupNanos)) {
-            String reason;
-            synchronized (sStuckLock) {
-                reason = sStuckReason;
-            }
-            throw new IllegalStateException("the simulated touch device is unusable: " + reason
-                    + "; that thread has still not returned");
-        }
-        CleanupThread.recovered(stuck);
     }
 
     /**
-     * Cleans up after the test, whether it passed or not, and gives the device back: releases
-     * every touch manager that the test made, through {@link #newTouchManager} or by itself,
-     * stops every replay and resets the device. Failures of the test's listeners, and the
-     * log when anything failed, are added to testFailure as suppressed exceptions.
+     * Cleans up after the test, whether it passed or not, and gives the device back: stops
+     * every replay, waits for the listener calls under way and the gestures waiting in
+     * executors, releases every touch manager left set up, through {@link #newTouchManager}
+     * or by the test's own code (subclasses included), and resets the device. Failures of
+     * the test's listeners, and the log when anything failed, are added to testFailure as
+     * suppressed exceptions. All of it waits at most the cleanup timeout.
      *
      * Without a {@link #begin} that succeeded (JUnit 5 calls the after-callbacks of a test
      * whose before-callback failed) it does nothing.
@@ -315,59 +312,160 @@ public final class SimulatedTouchSession {
      *     else null
      */
     public Throwable end(Throwable testFailure) {
-        List<TouchManager> managers;
-        FailureHandler handler;
         String test;
+        SimulatedTouchDevice.Script script;
         synchronized (this) {
             if (!mBegun) {
                 return null;
             }
             mBegun = false;
-            managers = new ArrayList<>(mManagers);
-            mManagers.clear();
-            handler = mHandler;
-            mHandler = null;
             test = mTest;
+            script = mScript;
         }
         List<Throwable> cleanup = Collections.synchronizedList(new ArrayList<>());
-        AssertionError stuck = bounded("the cleanup after " + test, () -> {
-            releaseAll(managers, cleanup);
-            if (SimulatedTouchDevice.liveClients() > 0) {
-                List<TouchManager> left = new ArrayList<>();
-                for (Object manager : SimulatedTouchDevice.liveTouchManagers(TouchManager.class)) {
-                    left.add((TouchManager) manager);
+        List<AssertionError> failures = new ArrayList<>();
+        AssertionError stuck = null;
+        Throwable log = null;
+        try {
+            stuck = cleanUp("the cleanup after " + test, cleanup);
+            failures.addAll(ListenerCalls.get().failures());
+            if (stuck == null) {
+                int running = SimulatedTouchDevice.runningReplays();
+                if (running != 0) {
+                    cleanup.add(new AssertionError(
+                            running + " replay threads still run after the test"));
                 }
-                releaseAll(left, cleanup);
+                SimulatedTouchDevice.reset();
             }
-            SimulatedTouchDevice.stopReplays();
-        });
-        collectListenerFailures();
-        if (stuck == null) {
-            int running = SimulatedTouchDevice.runningReplays();
-            if (running != 0) {
-                cleanup.add(new AssertionError(running + " replay threads still run after the test"));
+            boolean failed = (testFailure != null && !isAssumption(testFailure))
+                    || !failures.isEmpty() || stuck != null || !cleanup.isEmpty();
+            // Read only for a failure: a passing test does not pay for it.
+            log = failed ? TestLog.ofTheTest() : null;
+            if (failed) {
+                picture();
             }
-            SimulatedTouchDevice.reset();
+        } catch (RuntimeException | Error e) {
+            cleanup.add(e);
+        } finally {
+            giveBack();
         }
-        List<AssertionError> failures;
-        synchronized (this) {
-            failures = new ArrayList<>(mFailures);
-            mFailures.clear();
-            mScript = null;
-        }
-        boolean failed = (testFailure != null && !isAssumption(testFailure))
-                || !failures.isEmpty() || stuck != null || !cleanup.isEmpty();
-        // Read only for a failure: a passing test does not pay for it.
-        List<LogLine> log = failed ? SimulatedTouchDevice.capturedLog() : null;
-        long dropped = failed ? SimulatedTouchDevice.droppedLogLines() : 0;
-        SimulatedTouchDevice.stopLogCapture();
-        if (handler != null && Thread.getDefaultUncaughtExceptionHandler() == handler) {
-            Thread.setDefaultUncaughtExceptionHandler(handler.mPrevious);
-        }
-        sHolder = null;
-        sTurnThread = null;
-        sTurn.release();
+        Throwable failure = failureOf(testFailure, script, failures, stuck, cleanup, log);
+        return failure == null ? null : namingPicture(failure);
+    }
 
+    /**
+     * Writes the picture of the running test's gestures, if it has none yet, and returns
+     * the failure with the picture's path in the second line of its message: the script's
+     * gestures faint, those that reached the test's listeners so far drawn over them, in
+     * order and numbered (see the kit's README for where pictures go). Front ends call it
+     * with what a test threw, before {@link #end}; {@code end} pictures the failures that
+     * it finds itself. A passing test has no picture.
+     *
+     * <p>The failure returned says all that failure said: one of the JDK's exceptions (a
+     * plain {@code AssertionError}, {@code IllegalStateException} ...) or JUnit 5's
+     * {@code AssertionFailedError} is made again of its own class, with the same cause,
+     * stack trace, suppressed exceptions (and expected and actual values); any other is the
+     * cause of an {@code AssertionError} (if it is one) or a {@code RuntimeException} with
+     * its stack trace. An assumption that failed, and a failure outside a test, are
+     * returned as they are; so is a failure whose picture could not be written, with the
+     * reason added as a suppressed exception.
+     *
+     * @param failure what the test threw
+     * @return the failure that names the picture
+     */
+    public Throwable withPicture(Throwable failure) {
+        if (failure == null || isAssumption(failure)) {
+            return failure;
+        }
+        synchronized (this) {
+            if (!mBegun) {
+                return failure;
+            }
+        }
+        picture();
+        return namingPicture(failure);
+    }
+
+    // The running test's picture, written the first time only.
+    private void picture() {
+        String name;
+        synchronized (this) {
+            if (mPicture != null || mPictureProblem != null) {
+                return;
+            }
+            name = mPictureName;
+        }
+        Path picture = null;
+        Exception problem = null;
+        try {
+            picture = FailurePicture.write(name, mContents.get(), receivedGestures());
+        } catch (IOException | RuntimeException e) {
+            problem = e;
+        }
+        synchronized (this) {
+            mPicture = picture;
+            mPictureProblem = problem;
+        }
+    }
+
+    private synchronized Throwable namingPicture(Throwable failure) {
+        if (mPicture != null) {
+            return FailurePicture.naming(failure, mPicture);
+        }
+        if (mPictureProblem != null && failure != mPictureProblem) {
+            failure.addSuppressed(new IOException("no picture of the gestures: "
+                    + mPictureProblem, mPictureProblem));
+        }
+        return failure;
+    }
+
+    // Stops the replays, waits for the listeners and releases every manager left set up,
+    // all within one cleanup timeout, on the cleanup thread: null, or the failure that names
+    // the thread it waits for.
+    private AssertionError cleanUp(String what, List<Throwable> cleanup) {
+        long nanos = mCleanupNanos;
+        long deadline = System.nanoTime() + nanos;
+        ListenerCalls calls = ListenerCalls.get();
+        if (calls.liveManagers().isEmpty() && SimulatedTouchDevice.runningReplays() == 0
+                && calls.awaitIdle(deadline)) {
+            return null;
+        }
+        // The wait for the listeners ends before the bound, so that gestures that an
+        // executor never runs leave the release its time.
+        long listenersDeadline = deadline - nanos / 10;
+        return BoundedCleanup.run(what, () -> {
+            // No gesture comes once the replays are stopped; those under way or waiting in
+            // an executor are waited for, so that what their listeners throw fails this test.
+            SimulatedTouchDevice.stopReplays();
+            if (!calls.awaitIdle(listenersDeadline) && calls.runningCall() == null) {
+                int queued = calls.queuedOfTheTest();
+                cleanup.add(new AssertionError(what + " waited " + BoundedCleanup.describe(nanos)
+                        + " for " + queued + (queued == 1 ? " gesture" : " gestures")
+                        + " handed to a gesture listener's executor, which never ran them"));
+            }
+            releaseAll(calls.liveManagers(), cleanup);
+            SimulatedTouchDevice.stopReplays();
+        }, deadline, nanos);
+    }
+
+    // Whatever the cleanup met, the device is given back.
+    private void giveBack() {
+        try {
+            TestLog.stop();
+        } finally {
+            ListenerCalls.get().endTest();
+            synchronized (this) {
+                mScript = null;
+            }
+            sHolder = null;
+            Turns.giveBack();
+        }
+    }
+
+    // What the test's end throws, or adds to what the test threw.
+    private static Throwable failureOf(Throwable testFailure, SimulatedTouchDevice.Script script,
+            List<AssertionError> failures, AssertionError stuck, List<Throwable> cleanup,
+            Throwable log) {
         List<Throwable> all = new ArrayList<>(failures);
         if (stuck != null) {
             all.add(stuck);
@@ -382,7 +480,9 @@ public final class SimulatedTouchSession {
                     testFailure.addSuppressed(failure);
                 }
             }
-            testFailure.addSuppressed(logOf(log, dropped));
+            if (log != null) {
+                testFailure.addSuppressed(log);
+            }
             return null;
         }
         if (all.isEmpty()) {
@@ -392,7 +492,9 @@ public final class SimulatedTouchSession {
         for (Throwable failure : all.subList(1, all.size())) {
             first.addSuppressed(failure);
         }
-        first.addSuppressed(logOf(log, dropped));
+        if (log != null) {
+            first.addSuppressed(log);
+        }
         return first;
     }
 
@@ -406,188 +508,6 @@ public final class SimulatedTouchSession {
         }
     }
 
-    // Runs step on the cleanup thread and waits for it at most the cleanup timeout: null
-    // when it ended in time, else the failure that says which thread it waits for.
-    private AssertionError bounded(String what, Runnable step) {
-        CleanupThread worker = CleanupThread.take();
-        long nanos = mCleanupNanos;
-        if (worker.run(step, nanos)) {
-            CleanupThread.giveBack(worker);
-            return null;
-        }
-        Thread stuckThread = stuckThread(worker);
-        String reason = what + " waited " + describe(nanos) + " for thread \""
-                + stuckThread.getName() + "\"" + (stuckThread == worker ? ""
-                        : ", where a gesture listener has not returned");
-        AssertionError failure = new AssertionError(reason
-                + "; the device stays unusable until it returns (its stack is the cause)",
-                new StuckThread(stuckThread));
-        synchronized (sStuckLock) {
-            sStuckCleanup = worker;
-            sStuckReason = reason;
-            sStuckWaitedFor = false;
-        }
-        return failure;
-    }
-
-    /**
-     * The thread that cleans up after the tests, one step at a time, kept between tests
-     * (starting one per test would cost more than the rest of the cleanup). One that does
-     * not finish its step in time is left to it, and the next cleanup starts another.
-     */
-    private static final class CleanupThread extends Thread {
-        private static CleanupThread sIdle; // guarded by CleanupThread.class
-
-        private Runnable mStep; // guarded by this; null when idle
-        private boolean mDone;
-
-        private CleanupThread() {
-            super("zuntsim-cleanup");
-            setDaemon(true); // a stuck one must not keep the VM from ending
-        }
-
-        static synchronized CleanupThread take() {
-            CleanupThread worker = sIdle;
-            sIdle = null;
-            if (worker == null) {
-                worker = new CleanupThread();
-                worker.start();
-            }
-            return worker;
-        }
-
-        static synchronized void giveBack(CleanupThread worker) {
-            sIdle = worker;
-        }
-
-        // Runs step here and waits for it at most nanos; whether it ended in time.
-        synchronized boolean run(Runnable step, long nanos) {
-            mStep = step;
-            mDone = false;
-            notifyAll();
-            return awaitOnThis(() -> mDone, nanos);
-        }
-
-        @Override
-        public void run() {
-            while (true) {
-                Runnable step;
-                synchronized (this) {
-                    while (mStep == null) {
-                        try {
-                            wait();
-                        } catch (InterruptedException e) {
-                            // a cleanup thread ends only with the VM
-                        }
-                    }
-                    step = mStep;
-                }
-                try {
-                    step.run();
-                } catch (RuntimeException | Error e) {
-                    // each step keeps its own failures
-                }
-                synchronized (this) {
-                    mStep = null;
-                    mDone = true;
-                    notifyAll();
-                }
-                recovered(this);
-            }
-        }
-
-        // A stuck step came back at last: the device is whole again, and this thread idle.
-        private static void recovered(CleanupThread worker) {
-            synchronized (sStuckLock) {
-                if (sStuckCleanup != worker) {
-                    return;
-                }
-                sStuckCleanup = null;
-                sStuckReason = null;
-            }
-            giveBack(worker);
-        }
-
-        // Waits at most nanos for the step under way to end; whether it has.
-        synchronized boolean awaitIdle(long nanos) {
-            return awaitOnThis(() -> mStep == null, nanos);
-        }
-
-        // Under this object's lock: waits at most nanos for done, through interrupts (kept
-        // for the caller); whether it came.
-        private boolean awaitOnThis(java.util.function.BooleanSupplier done, long nanos) {
-            long deadline = System.nanoTime() + nanos;
-            boolean interrupted = false;
-            while (!done.getAsBoolean()) {
-                long left = deadline - System.nanoTime();
-                if (left <= 0) {
-                    break;
-                }
-                try {
-                    TimeUnit.NANOSECONDS.timedWait(this, left);
-                } catch (InterruptedException e) {
-                    interrupted = true;
-                }
-            }
-            if (interrupted) {
-                Thread.currentThread().interrupt();
-            }
-            return done.getAsBoolean();
-        }
-    }
-
-    // The thread that a stuck cleanup waits for: one inside a gesture listener's delivery,
-    // or else the cleanup itself.
-    private static Thread stuckThread(Thread worker) {
-        for (Map.Entry<Thread, StackTraceElement[]> entry : Thread.getAllStackTraces().entrySet()) {
-            for (StackTraceElement frame : entry.getValue()) {
-                if (frame.getClassName().equals(TouchManager.class.getName())
-                        && frame.getMethodName().equals("gestureCallback")) {
-                    return entry.getKey();
-                }
-            }
-        }
-        return worker;
-    }
-
-    /** The stack of a thread that did not return in time, as the cause of the failure. */
-    private static final class StuckThread extends Throwable {
-        private static final long serialVersionUID = 1L;
-
-        StuckThread(Thread thread) {
-            super("thread \"" + thread.getName() + "\" is here", null, false, true);
-            setStackTrace(thread.getStackTrace());
-        }
-    }
-
-    /** The log of a failed test, shown with its failure. */
-    private static final class CapturedLog extends Throwable {
-        private static final long serialVersionUID = 1L;
-
-        CapturedLog(String text) {
-            super(text, null, false, false);
-        }
-
-        @Override
-        public String toString() {
-            return getMessage();
-        }
-    }
-
-    private static Throwable logOf(List<LogLine> log, long dropped) {
-        StringBuilder text = new StringBuilder("the log of the test, ")
-                .append(log.size() + dropped).append(log.size() + dropped == 1 ? " line" : " lines");
-        int from = Math.max(0, log.size() - SHOWN_LOG_LINES);
-        if (from > 0 || dropped > 0) {
-            text.append(" (the last ").append(log.size() - from).append(" of those kept)");
-        }
-        text.append(log.isEmpty() ? "" : ":");
-        for (LogLine line : log.subList(from, log.size())) {
-            text.append("\n    ").append(line);
-        }
-        return new CapturedLog(text.toString());
-    }
-
     private static boolean isAssumption(Throwable failure) {
         String name = failure.getClass().getName();
         return name.equals("org.junit.AssumptionViolatedException")
@@ -595,48 +515,17 @@ public final class SimulatedTouchSession {
                 || name.equals("org.opentest4j.TestAbortedException");
     }
 
-    // Moves the failures that the bridge reported into this session's.
-    private void collectListenerFailures() {
-        Object[] taken = SimulatedTouchDevice.takeListenerFailures();
-        for (int i = 0; i + 1 < taken.length; i += 2) {
-            Throwable exception = (Throwable) taken[i];
-            String report = (String) taken[i + 1];
-            addFailure(new AssertionError(exception != null
-                    ? "a gesture listener threw on the client's thread: " + exception
-                    : "the bridge reported a gesture listener's failure: " + report, exception));
-        }
-    }
-
-    private synchronized void addFailure(AssertionError failure) {
-        mFailures.add(failure);
-    }
-
-    /** Takes every uncaught exception while the test holds the device, then chains. */
-    private static final class FailureHandler implements Thread.UncaughtExceptionHandler {
-        private final SimulatedTouchSession mSession;
-        final Thread.UncaughtExceptionHandler mPrevious;
-
-        FailureHandler(SimulatedTouchSession session) {
-            mSession = session;
-            mPrevious = Thread.getDefaultUncaughtExceptionHandler();
-        }
-
-        @Override
-        public void uncaughtException(Thread thread, Throwable e) {
-            mSession.addFailure(new AssertionError("thread \"" + thread.getName()
-                    + "\" threw during the test (a gesture listener on an executor?): " + e, e));
-            if (mPrevious != null) {
-                mPrevious.uncaughtException(thread, e);
-            }
-        }
-    }
-
     // A failure recorded so far, thrown into the test's wait; null when there is none.
     AssertionError pendingFailure() {
-        collectListenerFailures();
-        synchronized (this) {
-            return mFailures.isEmpty() ? null : mFailures.get(0);
-        }
+        return ListenerCalls.get().firstFailure();
+    }
+
+    /**
+     * The gestures whose listener call began during the current test, in order, of every
+     * touch manager and executor; a fresh list.
+     */
+    List<TouchManager.GestureEvent> receivedGestures() {
+        return ListenerCalls.get().received();
     }
 
     /**
@@ -662,18 +551,16 @@ public final class SimulatedTouchSession {
      */
     public TouchManager newTouchManager() {
         script(); // only while a test runs
-        TouchManager manager = new TouchManager();
-        synchronized (this) {
-            mManagers.add(manager);
-        }
-        return manager;
+        return new TouchManager();
     }
 
     /**
      * Waits until the test's replays have delivered at least count gestures, counted over
-     * every touch manager and pass. Fails as soon as no more can come: every replay of the
-     * test has ended (its last pass delivered, stopped, or its manager released), or a
-     * listener has failed.
+     * every touch manager and pass, and the listeners have finished with them: a gesture
+     * counts once its delivery has returned and, for a listener on an executor, once that
+     * listener call has returned or thrown. Fails as soon as no more can come: every replay
+     * of the test has ended (its last pass delivered, stopped, or its manager released) and
+     * no listener call is left, or a listener has failed.
      *
      * @param count the gestures to wait for
      * @param timeout how long to wait at most
@@ -684,40 +571,12 @@ public final class SimulatedTouchSession {
      * @throws IllegalStateException outside a test
      */
     public void awaitGestures(int count, long timeout, TimeUnit unit) {
-        Objects.requireNonNull(unit, "unit");
-        script();
-        long nanos = unit.toNanos(timeout);
-        long deadline = System.nanoTime() + nanos;
-        long poll = 10_000L;
-        while (true) {
-            long delivered = SimulatedTouchDevice.replayedGestureCount();
-            if (delivered >= count) {
-                return;
-            }
-            AssertionError failure = pendingFailure();
-            if (failure != null) {
-                throw failure;
-            }
-            String over = noMoreCome();
-            if (over != null) {
-                // Read again: the last gestures may have come since the count above, and
-                // every one has been counted by the time its replay has ended.
-                delivered = SimulatedTouchDevice.replayedGestureCount();
-                if (delivered >= count) {
-                    return;
-                }
-                throw new AssertionError(counted(delivered, count, null) + "; " + over);
-            }
-            if (System.nanoTime() - deadline >= 0) {
-                throw new AssertionError(counted(delivered, count, describe(timeout, unit))
-                        + "; " + whyNotYet());
-            }
-            poll = park(poll);
-        }
+        mWaits.awaitGestures(count, timeout, unit);
     }
 
     /**
-     * Waits until every replay of the test has ended: its last pass delivered, or stopped.
+     * Waits until every replay of the test has ended (its last pass delivered, or stopped)
+     * and the listener calls of its gestures on executors have ended.
      *
      * @param timeout how long to wait at most
      * @param unit the unit of timeout
@@ -726,110 +585,35 @@ public final class SimulatedTouchSession {
      * @throws IllegalStateException outside a test
      */
     public void awaitReplayEnd(long timeout, TimeUnit unit) {
-        Objects.requireNonNull(unit, "unit");
-        script();
-        long deadline = System.nanoTime() + unit.toNanos(timeout);
-        long poll = 10_000L;
-        while (true) {
-            AssertionError failure = pendingFailure();
-            if (failure != null) {
-                throw failure;
-            }
-            if (replaysOfTheTest() > 0 && SimulatedTouchDevice.runningReplays() == 0) {
-                return;
-            }
-            if (System.nanoTime() - deadline >= 0) {
-                throw new AssertionError("the replay did not end within "
-                        + describe(timeout, unit) + ": "
-                        + SimulatedTouchDevice.replayedGestureCount() + " gestures came; "
-                        + whyNotYet());
-            }
-            poll = park(poll);
-        }
-    }
-
-    private static long park(long poll) {
-        LockSupport.parkNanos(poll);
-        if (Thread.currentThread().isInterrupted()) {
-            throw new AssertionError("interrupted while waiting for the replay");
-        }
-        return Math.min(poll * 2, LONGEST_POLL_NANOS);
+        mWaits.awaitReplayEnd(timeout, unit);
     }
 
     synchronized long replaysOfTheTest() {
         return SimulatedTouchDevice.replaysStarted() - mReplayMark;
     }
 
-    // "2 of 5 gestures came within 1 second (the script holds 3 gestures a touch manager)"
+    String name() {
+        return mName;
+    }
+
+    int passes() {
+        return mPasses;
+    }
+
+    double speed() {
+        return mSpeed;
+    }
+
     String counted(long delivered, long count, String within) {
-        SimulatedTouchDevice.Script script = script();
-        int passes = mPasses;
-        long holds = (long) script.getGestureCount() * passes;
-        return delivered + " of " + count + (count == 1 ? " gesture" : " gestures") + " came"
-                + (within == null ? "" : " within " + within)
-                + " (the script " + mName
-                + (passes == 1 ? " holds " : " and its " + passes + " passes hold ")
-                + holds + (holds == 1 ? " gesture" : " gestures") + " for each touch manager)";
+        return mWaits.counted(delivered, count, within);
     }
 
-    // Why no more gestures can come, or null while some may.
     String noMoreCome() {
-        if (replaysOfTheTest() == 0 || SimulatedTouchDevice.runningReplays() > 0) {
-            return null;
-        }
-        if (pendingFailure() != null) {
-            return null;
-        }
-        boolean stopped = false;
-        int live = 0;
-        long[] statuses = SimulatedTouchDevice.replayStatuses();
-        for (int i = 0; i + 4 < statuses.length; i += 5) {
-            live++;
-            stopped |= statuses[i + 4] != 0 && statuses[i + 3] < (long) script().getGestureCount() * mPasses;
-        }
-        if (stopped) {
-            return "no more can come: the replay was stopped before its last gesture";
-        }
-        if (live == 0) {
-            return "no more can come: every touch manager of the test was released";
-        }
-        return "no more can come: the replay ended after its last pass";
+        return mWaits.noMoreCome();
     }
 
-    // Where the replays are while more may come.
     String whyNotYet() {
-        if (replaysOfTheTest() == 0) {
-            return "no replay began: the test made no touch manager";
-        }
-        long[] statuses = SimulatedTouchDevice.replayStatuses();
-        for (int i = 0; i + 4 < statuses.length; i += 5) {
-            int phase = (int) statuses[i];
-            long pass = statuses[i + 1];
-            long gesture = statuses[i + 2];
-            long delivered = statuses[i + 3];
-            switch (phase) {
-                case 0:
-                    return "the replay has not reached its first gesture";
-                case 1: {
-                    SimulatedTouchDevice.Script script = script();
-                    String feature = script.hasGestureFeature()
-                            ? "gesture feature " + script.getGestureFeature() : "gesture feature";
-                    return "the replay waits for its " + feature + " to be enabled, "
-                            + (delivered == 0 ? "which was never enabled"
-                                    : "which was disabled after " + delivered + " gestures");
-                }
-                case 2:
-                    return "the replay waits out the pause before gesture " + (gesture + 1)
-                            + " of pass " + (pass + 1) + " (replay speed " + mSpeed + ")";
-                case 3:
-                    return "a gesture listener has not returned from gesture " + (gesture + 1)
-                            + " of pass " + (pass + 1);
-                default:
-                    break;
-            }
-        }
-        String over = noMoreCome();
-        return over != null ? over : "the gestures are still on their way";
+        return mWaits.whyNotYet();
     }
 
     /**
@@ -863,20 +647,17 @@ public final class SimulatedTouchSession {
         return out;
     }
 
-    // The session holding the device now, or null.
-    static SimulatedTouchSession holder() {
+    /**
+     * Returns the session whose test holds the device now, for a front end whose test calls
+     * carry no context to find their own by.
+     *
+     * @return the session, or null while no test holds the device
+     */
+    public static SimulatedTouchSession holder() {
         return sHolder;
     }
 
     static String describe(long timeout, TimeUnit unit) {
-        String name = unit.toString().toLowerCase(Locale.ROOT);
-        return timeout + " " + (timeout == 1 ? name.substring(0, name.length() - 1) : name);
-    }
-
-    private static String describe(long nanos) {
-        if (nanos % 1_000_000_000L == 0) {
-            return describe(nanos / 1_000_000_000L, TimeUnit.SECONDS);
-        }
-        return describe(TimeUnit.NANOSECONDS.toMillis(nanos), TimeUnit.MILLISECONDS);
+        return Waits.describe(timeout, unit);
     }
 }

@@ -12,7 +12,7 @@ import java.util.List;
 import java.util.Objects;
 import java.util.concurrent.TimeUnit;
 
-import org.junit.rules.ExternalResource;
+import org.junit.rules.TestRule;
 import org.junit.runner.Description;
 import org.junit.runners.model.Statement;
 
@@ -42,19 +42,21 @@ import org.junit.runners.model.Statement;
  * }
  * </pre>
  *
- * <p>A gesture listener that throws, on the client's thread or on an executor, fails the
- * test with its exception as the cause. The cleanup waits at most
- * {@link #cleanupTimeout} (5 seconds by default) for the client's thread: a listener that
- * never returns fails its test with its stack, and the tests after it fail at once. Tests
+ * <p>A gesture listener that throws, on the client's thread or on any executor, fails the
+ * test with its exception as the cause, whether or not the test waited for it. The cleanup
+ * waits at most {@link #cleanupTimeout} (5 seconds by default) for the listeners and the
+ * client's thread: a listener that never returns fails its test naming its thread and
+ * where it is, and the tests after it fail at once. Tests
  * in one VM take turns on the device (each holds it from before to after), so they may run
  * in parallel. The process's log is kept, not written: {@link #logs()} reads it, and a
- * failed test shows it with its failure.
+ * failed test shows it with its failure. A failed test leaves a picture of its gestures,
+ * named in its failure's second line ({@link SimulatedTouchSession#withPicture}).
  *
  * <p>By default the replay has no pauses ({@link SimulatedTouchDevice#NO_PAUSES}), so tests
  * do not wait out a script's timing; {@link #atSpeed} sets another. Its methods may be
  * called from any thread of the test.
  */
-public final class SimulatedTouchRule extends ExternalResource {
+public final class SimulatedTouchRule implements TestRule {
     private final SimulatedTouchSession mSession;
 
     private SimulatedTouchRule(SimulatedTouchSession session) {
@@ -166,9 +168,11 @@ public final class SimulatedTouchRule extends ExternalResource {
     }
 
     /**
-     * Sets how long the cleanup after each test waits for the client's thread, where a
-     * listener may still run (5 seconds by default). Past it the test fails with the stack
-     * of that thread, and later tests in the VM fail at once until it returns.
+     * Sets how long the cleanup after each test waits for the listener calls under way or
+     * waiting in executors and for the client's thread (5 seconds by default). Past it the
+     * test fails naming the stuck thread and where it is, with its stack as the cause; the
+     * first later test waits up to its own bound for it, and the tests after that fail at
+     * once until it returns.
      *
      * @param timeout the time, above zero
      * @param unit its unit
@@ -182,7 +186,10 @@ public final class SimulatedTouchRule extends ExternalResource {
     }
 
     /**
-     * Runs the test between the rule's before and after; called by JUnit. A listener's
+     * Runs the test with the device; called by JUnit. Before the test it waits for the
+     * device's turn and loads the script, with the speed and passes; after it, whether the
+     * test passed, failed or threw, it waits for the listeners, releases every touch manager
+     * left set up, stops every replay, resets the device and gives it back. A listener's
      * failure, and the cleanup's, fail a test that passed; the log of a failed test is added
      * to its failure.
      *
@@ -195,12 +202,13 @@ public final class SimulatedTouchRule extends ExternalResource {
         return new Statement() {
             @Override
             public void evaluate() throws Throwable {
-                mSession.begin(description.getDisplayName());
+                mSession.begin(description.getDisplayName(),
+                        description.getClassName() + "." + description.getMethodName());
                 Throwable failure = null;
                 try {
                     base.evaluate();
                 } catch (Throwable t) {
-                    failure = t;
+                    failure = mSession.withPicture(t);
                 }
                 Throwable more = mSession.end(failure);
                 if (failure != null) {
@@ -211,37 +219,6 @@ public final class SimulatedTouchRule extends ExternalResource {
                 }
             }
         };
-    }
-
-    /**
-     * Waits for the device's turn and loads the script, with the speed and passes; JUnit
-     * calls it through {@link #apply}.
-     *
-     * @throws IllegalArgumentException if the script cannot be read or is malformed: one
-     *     line, {@code NAME:LINE: what is wrong}
-     */
-    @Override
-    protected void before() {
-        mSession.begin("a test");
-    }
-
-    /**
-     * Releases every touch manager of the test, stops every replay, resets the device and
-     * gives it back; JUnit calls it through {@link #apply}, whether the test passed, failed
-     * or threw.
-     *
-     * @throws AssertionError if a listener failed, the cleanup did not end in time, or a
-     *     replay thread is still running afterwards
-     */
-    @Override
-    protected void after() {
-        Throwable failure = mSession.end(null);
-        if (failure instanceof RuntimeException) {
-            throw (RuntimeException) failure;
-        }
-        if (failure != null) {
-            throw failure instanceof Error ? (Error) failure : new AssertionError(failure);
-        }
     }
 
     /**
@@ -268,11 +245,11 @@ public final class SimulatedTouchRule extends ExternalResource {
 
     /**
      * Waits until the test's replays have delivered at least count gestures, counted over
-     * every touch manager and pass ({@link SimulatedTouchDevice#replayedGestureCount()}).
-     * A gesture counts once its delivery has returned, so a listener set without an
-     * executor has seen it by then; one with an executor may still be running. Fails as
-     * soon as no more can come (every replay ended, stopped or released), and as soon as a
-     * listener has failed.
+     * every touch manager and pass, and their listeners have finished with them: a gesture
+     * counts once its delivery has returned and, for a listener set with an executor, once
+     * that listener call has returned or thrown. Fails as soon as no more can come (every
+     * replay ended, stopped or released, and no listener call left in an executor), and as
+     * soon as a listener has failed.
      *
      * @param count the gestures to wait for
      * @param timeout how long to wait at most
@@ -287,7 +264,8 @@ public final class SimulatedTouchRule extends ExternalResource {
     }
 
     /**
-     * Waits until every replay of the test has ended, its last pass delivered or stopped.
+     * Waits until every replay of the test has ended, its last pass delivered or stopped,
+     * and the listener calls of its gestures on executors have ended.
      *
      * @param timeout how long to wait at most
      * @param unit the unit of timeout

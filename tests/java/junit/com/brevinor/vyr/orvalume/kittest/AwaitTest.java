@@ -90,10 +90,9 @@ public class AwaitTest {
     }
 
     @Test
-    public void waitsForWhatCannotComeFailWithinSecondsSayingWhy() {
-        long start = System.nanoTime();
-        Result result = Runs.run(UserTests.class, Repeated.class);
-        assertTrue("failed early", System.nanoTime() - start < 30e9);
+    public void waitsForWhatCannotComeFailWithinSecondsSayingWhy() throws InterruptedException {
+        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the waits for what cannot come did not fail early",
+                UserTests.class, Repeated.class);
         String holds = " (the script GestureScriptBuilder holds 3 gestures for each touch manager); ";
         Map<String, String> expected = new LinkedHashMap<>();
         expected.put("fiveOfThree", "3 of 5 gestures came" + holds
@@ -117,7 +116,8 @@ public class AwaitTest {
         for (Map.Entry<String, String> entry : expected.entrySet()) {
             Throwable failure = Runs.failureOf(result, entry.getKey());
             assertEquals(entry.getKey(), AssertionError.class, failure.getClass());
-            assertEquals(entry.getKey(), entry.getValue(), failure.getMessage());
+            assertEquals(entry.getKey(), entry.getValue(),
+                    Runs.withoutPicture(failure.getMessage()));
         }
     }
 
@@ -142,6 +142,80 @@ public class AwaitTest {
         assertEquals(0, SimulatedTouchDevice.runningReplays());
     }
 }
+
+    /**
+     * Two managers without listeners: the older one's replay delivers after a pause, while
+     * the wait waits; the newer one's holds.
+     */
+    public static class TwoManagers {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(
+                new GestureScriptBuilder().gestureFeature(FEATURE).pause(200).gesture(7))
+                .atSpeed(1);
+
+        @Test
+        public void theWaitSeesTheOlderManagersGestures() {
+            TouchManager older = touch.newTouchManager();
+            touch.newTouchManager(); // its feature is never enabled
+            older.enable(FEATURE);
+            touch.awaitGestures(1, 60, TimeUnit.SECONDS);
+        }
+    }
+
+    @Test
+    public void aWaitSeesTheGesturesOfEveryManager() throws InterruptedException {
+        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the wait for an older manager's "
+                + "gestures did not end", TwoManagers.class);
+        assertEquals(Runs.traces(result), 0, result.getFailureCount());
+    }
+
+    /** A listener on an executor that holds its gesture until the test lets it go. */
+    public static class OnAnExecutor {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(threeGestures());
+
+        // A gesture handed to the executor counts once its listener call has returned.
+        @Test
+        public void aGestureCountsOnceItsListenerHasFinished() throws InterruptedException {
+            java.util.concurrent.ExecutorService executor =
+                    java.util.concurrent.Executors.newSingleThreadExecutor(
+                            command -> new Thread(command, "app-listener"));
+            java.util.concurrent.CountDownLatch letGo = new java.util.concurrent.CountDownLatch(1);
+            java.util.concurrent.CountDownLatch called = new java.util.concurrent.CountDownLatch(1);
+            GestureCollector finished = new GestureCollector();
+            try {
+                TouchManager manager = touch.newTouchManager();
+                manager.setGestureListener(executor, (m, event) -> {
+                    called.countDown();
+                    CleanupBoundTest.awaitQuietly(letGo);
+                    finished.onGesture(m, event);
+                });
+                manager.enable(FEATURE);
+                called.await();
+                AssertionError early = org.junit.Assert.assertThrows(AssertionError.class,
+                        () -> touch.awaitGestures(1, 200, TimeUnit.MILLISECONDS));
+                assertTrue(early.getMessage(), early.getMessage().startsWith(
+                        "0 of 1 gesture came within 200 milliseconds"));
+                assertTrue(early.getMessage(), early.getMessage().contains(
+                        "; a gesture listener on thread \"app-listener\" has not returned from "
+                                + "GestureEvent{id 1"));
+                letGo.countDown();
+                touch.awaitGestures(3, 60, TimeUnit.SECONDS);
+                assertEquals(3, finished.count());
+            } finally {
+                letGo.countDown();
+                executor.shutdown();
+            }
+        }
+    }
+
+    @Test
+    public void aWaitCountsTheGesturesThatTheListenersHaveFinished() throws InterruptedException {
+        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the wait for finished listeners did not end",
+                OnAnExecutor.class);
+        assertEquals(Runs.traces(result), 0, result.getFailureCount());
+        assertEquals(1, result.getRunCount());
+    }
 
     @Test
     public void timeoutsAreReadInTheirUnitAndTheReplaysEndIsWaitedFor() {

@@ -216,6 +216,28 @@ public class GestureScriptRecorderTest {
         }
     }
 
+    // A device may refuse isEnabled of a feature it does not support: the recorder asks it
+    // only of those it supports.
+    @Test
+    public void asksWhetherEnabledOnlyOfSupportedFeatures() {
+        SimulatedTouchDevice.loadScriptText("device", "feature 1 supported gestures\n"
+                + "feature 2 supported enabled\nfeature 4\n");
+        List<Integer> askedEnabled = new ArrayList<>();
+        try (TouchManager manager = new TouchManager() {
+            @Override
+            public boolean isEnabled(int featureId) {
+                askedEnabled.add(featureId);
+                return super.isEnabled(featureId);
+            }
+        }) {
+            new GestureScriptRecorder(mOut, 1, 300, 200, manager, new int[] {2, 4, 9}, mNext)
+                    .close();
+        }
+        assertEquals(Arrays.asList(2), askedEnabled);
+        assertTrue(mOut.toString(), mOut.toString().endsWith(
+                "feature 2 supported enabled\nfeature 4\nfeature 9\n"));
+    }
+
     // A manager that cannot answer refuses the recorder before anything is written.
     @Test
     public void managerThatCannotAnswerRefusesTheRecorderAndNothingIsWritten() {

@@ -27,18 +27,24 @@ import org.junit.runners.MethodSorters;
 public class IsolationTest {
     private static final int FEATURE = 1;
 
+    /** An app's own kind of manager. */
+    static class AppTouchManager extends TouchManager {}
+
     @FixMethodOrder(MethodSorters.NAME_ASCENDING)
     public static class UserTests {
         static TouchManager sKept;
+        static TouchManager sKeptOfItsOwnKind;
 
         @Rule
         public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(
                 new GestureScriptBuilder().gestureFeature(FEATURE).supportedFeature(2)
                         .gesture(1).pause(600_000).gesture(2)).atSpeed(1).repeated(2);
 
-        // Leaves its own manager set up, a feature enabled and its replay in a long pause.
+        // Leaves its own managers set up, one of a subclass, a feature enabled and its replay
+        // in a long pause.
         @Test
         public void a_keepsAManagerOfItsOwn() {
+            sKeptOfItsOwnKind = new AppTouchManager();
             sKept = new TouchManager();
             sKept.enable(2);
             sKept.enable(FEATURE);
@@ -49,8 +55,11 @@ public class IsolationTest {
         public void b_seesNoneOfIt() {
             assertEquals(0, SimulatedTouchDevice.runningReplays());
             assertEquals(0, SimulatedTouchDevice.replayedGestureCount());
-            TouchException e = assertThrows(TouchException.class, () -> sKept.isEnabled(2));
-            assertEquals("context has been cleaned up", e.getMessage());
+            for (TouchManager kept : new TouchManager[] {sKept, sKeptOfItsOwnKind}) {
+                TouchException e = assertThrows(kept.getClass().getSimpleName() + " kept set up",
+                        TouchException.class, () -> kept.isEnabled(2));
+                assertEquals("context has been cleaned up", e.getMessage());
+            }
             TouchManager manager = touch.newTouchManager();
             assertFalse(manager.isEnabled(2));
             GestureCollector gestures = new GestureCollector();

@@ -98,9 +98,47 @@ public class ListenerFailureTest {
         }
     }
 
+    /** One listener that fails on the client's thread. */
+    public static class OnTheClientsThread {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(
+                new GestureScriptBuilder().gestureFeature(FEATURE).gesture(3));
+
+        @Test
+        public void fails() {
+            TouchManager manager = touch.newTouchManager();
+            manager.setGestureListener(WRONG_ID);
+            manager.enable(FEATURE);
+            touch.awaitReplayEnd(60, TimeUnit.SECONDS);
+        }
+    }
+
+    // As on the device, the bridge describes the listener's exception on standard error;
+    // the kit learns of it from TouchManager and leaves it pending for the bridge.
     @Test
-    public void listenersThatFailFailTheirTestWithTheirAssertionAsCause() {
-        Result result = Runs.run(UserTests.class);
+    public void theBridgeDescribesTheListenersExceptionAsOnTheDevice() {
+        java.io.PrintStream err = System.err;
+        java.io.ByteArrayOutputStream written = new java.io.ByteArrayOutputStream();
+        Result result;
+        System.setErr(new java.io.PrintStream(written, true));
+        try {
+            result = Runs.run(OnTheClientsThread.class);
+        } finally {
+            System.setErr(err);
+        }
+        String text = written.toString();
+        assertEquals(Runs.traces(result), 1, result.getFailureCount());
+        assertEquals("java.lang.AssertionError: expected:<99> but was:<3>",
+                Runs.failureOf(result, "fails").getCause().toString());
+        assertTrue("standard error: " + text, text.contains(
+                "java.lang.AssertionError: expected:<99> but was:<3>\n\tat "));
+    }
+
+    @Test
+    public void listenersThatFailFailTheirTestWithTheirAssertionAsCause()
+            throws InterruptedException {
+        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the tests whose listeners failed did not end early",
+                UserTests.class);
         assertEquals(5, result.getRunCount());
         List<String> methods = Arrays.asList("a_onTheClientsThread", "b_onAnExecutor",
                 "c_onAManagerOfItsOwn", "d_whileTheTestWaits");
@@ -112,8 +150,8 @@ public class ListenerFailureTest {
             assertEquals(method, "java.lang.AssertionError: expected:<99> but was:<3>",
                     cause.toString());
             assertTrue(method + ": " + failure, failure.getMessage().startsWith(
-                    method.equals("b_onAnExecutor") ? "thread \"pool-"
-                            : "a gesture listener threw on the client's thread"));
+                    "a gesture listener of TouchManager threw on thread \""
+                            + (method.equals("b_onAnExecutor") ? "pool-" : "zuntsim-replay")));
         }
         assertFalse(Runs.failures(result).toString().contains("e_after"));
     }

@@ -1,6 +1,7 @@
 package com.brevinor.vyr.orvalume.kittest;
 
 import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertTrue;
 
 import com.brevinor.vyr.orvalume.TouchManager;
 import com.brevinor.vyr.orvalume.sim.GestureCollector;
@@ -11,6 +12,7 @@ import com.brevinor.vyr.orvalume.sim.junit.SimulatedTouchRule;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.TimeUnit;
 
 import org.junit.Rule;
@@ -89,6 +91,51 @@ public class ParallelTest {
     public static class Pinches extends UserTests {
         public Pinches() {
             super(30, 3);
+        }
+    }
+
+    static volatile CountDownLatch sHolding;
+    static volatile CountDownLatch sBystanderDone;
+
+    /** A kit test that holds the device while another library's thread throws. */
+    public static class HoldsTheDevice {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(
+                new GestureScriptBuilder().gestureFeature(1).gesture(1));
+
+        @Test
+        public void holds() throws InterruptedException {
+            touch.newTouchManager().enable(1);
+            touch.awaitGestures(1, 60, TimeUnit.SECONDS);
+            sHolding.countDown();
+            assertTrue(sBystanderDone.await(60, TimeUnit.SECONDS));
+        }
+    }
+
+    /** A test of another library, without the kit: a thread of its own throws. */
+    public static class Bystander {
+        @Test
+        public void itsThreadThrows() throws InterruptedException {
+            assertTrue(sHolding.await(60, TimeUnit.SECONDS));
+            // Uncaught: the VM's default handler, which the kit must leave alone, prints it.
+            Thread thread = new Thread(() -> {
+                throw new IllegalStateException("another library's thread fails");
+            }, "bystander");
+            thread.start();
+            thread.join();
+            sBystanderDone.countDown();
+        }
+    }
+
+    @Test
+    public void anotherLibrarysThreadThatThrowsFailsNoKitTest() {
+        for (int run = 1; run <= 3; run++) {
+            sHolding = new CountDownLatch(1);
+            sBystanderDone = new CountDownLatch(1);
+            Result result = Runs.run(new ParallelComputer(true, true),
+                    HoldsTheDevice.class, Bystander.class, Taps.class);
+            assertEquals("run " + run + ":\n" + Runs.traces(result), 0, result.getFailureCount());
+            assertEquals(5, result.getRunCount());
         }
     }
 

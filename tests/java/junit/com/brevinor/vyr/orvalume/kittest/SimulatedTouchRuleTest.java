@@ -110,7 +110,8 @@ public class SimulatedTouchRuleTest {
         assertEquals(4, result.getRunCount());
         List<String> failures = new ArrayList<>();
         for (Failure failure : result.getFailures()) {
-            failures.add(failure.getDescription().getMethodName() + ": " + failure.getException());
+            failures.add(failure.getDescription().getMethodName() + ": "
+                    + Runs.withoutPicture(String.valueOf(failure.getException())));
         }
         assertEquals(Arrays.asList(
                 "a_failsWhileItsReplayWaits: java.lang.AssertionError: failed on purpose",

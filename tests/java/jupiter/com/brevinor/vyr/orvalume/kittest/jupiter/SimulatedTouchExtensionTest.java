@@ -51,17 +51,21 @@ class SimulatedTouchExtensionTest {
     }
 
     static TestExecutionSummary run(boolean parallel, Class<?>... classes) {
+        return run(parallel ? PARALLEL : Map.of(), classes);
+    }
+
+    // Every class and test concurrent, JUnit's default number of workers.
+    static final Map<String, String> PARALLEL = Map.of(
+            "junit.jupiter.execution.parallel.enabled", "true",
+            "junit.jupiter.execution.parallel.mode.default", "concurrent",
+            "junit.jupiter.execution.parallel.mode.classes.default", "concurrent");
+
+    static TestExecutionSummary run(Map<String, String> configuration, Class<?>... classes) {
         LauncherDiscoveryRequestBuilder request = LauncherDiscoveryRequestBuilder.request();
         for (Class<?> tests : classes) {
             request.selectors(DiscoverySelectors.selectClass(tests));
         }
-        if (parallel) {
-            request.configurationParameter("junit.jupiter.execution.parallel.enabled", "true")
-                    .configurationParameter("junit.jupiter.execution.parallel.mode.default",
-                            "concurrent")
-                    .configurationParameter(
-                            "junit.jupiter.execution.parallel.mode.classes.default", "concurrent");
-        }
+        request.configurationParameters(configuration);
         LauncherDiscoveryRequest discovery = request.build();
         Launcher launcher = LauncherFactory.create();
         SummaryGeneratingListener summary = new SummaryGeneratingListener();
@@ -69,11 +73,11 @@ class SimulatedTouchExtensionTest {
         return summary.getSummary();
     }
 
-    // The failures by test name (its method's name without the parentheses).
+    // The failures by test name (its method's name without its parameter list).
     static Map<String, Throwable> failures(TestExecutionSummary summary) {
         Map<String, Throwable> out = new LinkedHashMap<>();
         for (TestExecutionSummary.Failure failure : summary.getFailures()) {
-            out.put(failure.getTestIdentifier().getDisplayName().replace("()", ""),
+            out.put(failure.getTestIdentifier().getDisplayName().replaceAll("\\(.*\\)$", ""),
                     failure.getException());
         }
         return out;
@@ -163,7 +167,8 @@ class SimulatedTouchExtensionTest {
         }
         assertEquals("3 of 5 gestures came (the script GestureScriptBuilder holds 3 gestures for "
                 + "each touch manager); no more can come: the replay ended after its last pass",
-                failures.get("d_fiveOfThree").getMessage());
+                failures.get("d_fiveOfThree").getMessage()
+                        .replaceFirst("\npicture of the gestures: [^\n]*", ""));
     }
 
     static final CountDownLatch sInListener = new CountDownLatch(1);
@@ -177,9 +182,16 @@ class SimulatedTouchExtensionTest {
             boolean busy = false;
             for (java.util.Map.Entry<Thread, StackTraceElement[]> entry
                     : Thread.getAllStackTraces().entrySet()) {
+                busy |= java.util.Arrays.stream(entry.getValue()).anyMatch(
+                        frame -> frame.getMethodName().equals("stayUntilLetGo"));
                 if (entry.getKey().getName().equals("zuntsim-cleanup")) {
-                    busy |= java.util.Arrays.stream(entry.getValue()).anyMatch(
-                            frame -> frame.getMethodName().equals("release"));
+                    // Idle once the kit's innermost frame is the thread's own loop, which
+                    // waits there for its next step.
+                    busy |= java.util.Arrays.stream(entry.getValue())
+                            .filter(frame -> frame.getClassName().startsWith(
+                                    "com.brevinor.vyr.orvalume."))
+                            .findFirst().map(frame -> !frame.getMethodName().equals("run"))
+                            .orElse(false);
                 }
             }
             if (!busy) {

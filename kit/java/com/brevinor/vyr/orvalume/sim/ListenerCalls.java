@@ -1,0 +1,319 @@
+package com.brevinor.vyr.orvalume.sim;
+
+import com.brevinor.vyr.orvalume.TouchManager;
+
+import java.util.ArrayList;
+import java.util.IdentityHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * What the kit knows of the process's touch managers, from the observer that
+ * {@code TouchManager} calls where things happen: the managers set up and not released
+ * (subclasses included), the gestures waiting in executors, the listener calls under way
+ * and, for the test that holds the device, the gestures its listeners received and what
+ * they threw. Waits block on this object's monitor, which every change notifies.
+ *
+ * <p>A call or a queued gesture belongs to the test that held the device when it began or
+ * was queued: one that ends after its test has ended is charged to no later test.
+ */
+final class ListenerCalls {
+    private static final ListenerCalls sInstance = new ListenerCalls();
+
+    /** A listener call under way. */
+    static final class Call {
+        final Thread mThread;
+        final TouchManager mManager;
+        final TouchManager.GestureEvent mEvent;
+        final long mTest;
+        final boolean mQueued; // it came through an executor
+
+        Call(Thread thread, TouchManager manager, TouchManager.GestureEvent event, long test,
+                boolean queued) {
+            mThread = thread;
+            mManager = manager;
+            mEvent = event;
+            mTest = test;
+            mQueued = queued;
+        }
+    }
+
+    // Guarded by this.
+    private final Map<TouchManager, Boolean> mLive = new IdentityHashMap<>();
+    private final Map<TouchManager.GestureEvent, Long> mQueued = new IdentityHashMap<>();
+    private final List<Call> mRunning = new ArrayList<>();
+    private final List<TouchManager.GestureEvent> mReceived = new ArrayList<>();
+    private final List<AssertionError> mFailures = new ArrayList<>();
+    private long mTest; // the test that holds the device, or 0
+    private long mLastTest;
+    // Outside a test, with no call or queued gesture of one left, a program that merely has
+    // the kit on its class path pays two volatile reads per gesture and takes no lock.
+    private volatile boolean mWatching; // mTest != 0
+    private volatile int mTracked; // mQueued.size() + mRunning.size()
+    private long mVersion; // counts the changes that a wait may be waiting for
+    private int mWaiters; // waits under way, which the replay's watch serves
+
+    private ListenerCalls() {}
+
+    static ListenerCalls get() {
+        return sInstance;
+    }
+
+    /** A test takes the device: what it receives and throws is kept from now on. */
+    synchronized void beginTest() {
+        mTest = ++mLastTest;
+        mWatching = true;
+        mReceived.clear();
+        mFailures.clear();
+        changed();
+    }
+
+    /** The test has given the device back. */
+    synchronized void endTest() {
+        mTest = 0;
+        mWatching = false;
+        mReceived.clear();
+        mFailures.clear();
+        changed();
+    }
+
+    synchronized void setUp(TouchManager manager) {
+        mLive.put(manager, Boolean.TRUE);
+        changed(); // a new replay for the watch
+    }
+
+    synchronized void released(TouchManager manager) {
+        mLive.remove(manager);
+        changed();
+    }
+
+    // Under this object's lock.
+    private void changed() {
+        mVersion++;
+        notifyAll();
+    }
+
+    /** A change of the client's replay, which the watch saw. */
+    synchronized void replayChanged() {
+        changed();
+    }
+
+    /** The mark of the changes so far, for {@link #awaitChange}. */
+    synchronized long version() {
+        return mVersion;
+    }
+
+    /** The managers set up and not released, subclasses included; a fresh list. */
+    synchronized List<TouchManager> liveManagers() {
+        return new ArrayList<>(mLive.keySet());
+    }
+
+    private boolean ignored() {
+        return !mWatching && mTracked == 0;
+    }
+
+    private void tracked() {
+        mTracked = mQueued.size() + mRunning.size();
+    }
+
+    void queued(TouchManager.GestureEvent event) {
+        if (ignored()) {
+            return;
+        }
+        synchronized (this) {
+            mQueued.put(event, mTest);
+            tracked();
+        }
+    }
+
+    void dropped(TouchManager manager, TouchManager.GestureEvent event,
+            Throwable executorFailure) {
+        if (mTracked == 0) {
+            return;
+        }
+        synchronized (this) {
+            droppedLocked(manager, event, executorFailure);
+        }
+    }
+
+    private void droppedLocked(TouchManager manager, TouchManager.GestureEvent event,
+            Throwable executorFailure) {
+        Long test = mQueued.remove(event);
+        tracked();
+        if (executorFailure != null && test != null && test == mTest && mTest != 0) {
+            mFailures.add(new AssertionError("the executor of a gesture listener of "
+                    + describe(manager) + " threw on thread \"" + Thread.currentThread().getName()
+                    + "\" when handed " + event + ": " + executorFailure, executorFailure));
+        }
+        changed();
+    }
+
+    void called(TouchManager manager, TouchManager.GestureEvent event) {
+        if (ignored()) {
+            return;
+        }
+        synchronized (this) {
+            calledLocked(manager, event);
+        }
+    }
+
+    private void calledLocked(TouchManager manager, TouchManager.GestureEvent event) {
+        Long queuedFor = mQueued.remove(event);
+        mRunning.add(new Call(Thread.currentThread(), manager, event,
+                queuedFor != null ? queuedFor : mTest, queuedFor != null));
+        tracked();
+        if (mTest != 0) {
+            mReceived.add(event);
+        }
+        changed();
+    }
+
+    void ended(TouchManager.GestureEvent event, Throwable exception) {
+        if (mTracked == 0) {
+            return;
+        }
+        synchronized (this) {
+            endedLocked(event, exception);
+        }
+    }
+
+    private void endedLocked(TouchManager.GestureEvent event, Throwable exception) {
+        Thread thread = Thread.currentThread();
+        // The latest call of this thread for the event: a listener may deliver to another
+        // manager's listener inside its own call.
+        for (int i = mRunning.size() - 1; i >= 0; --i) {
+            Call call = mRunning.get(i);
+            if (call.mThread == thread && call.mEvent == event) {
+                mRunning.remove(i);
+                tracked();
+                if (exception != null && call.mTest == mTest && mTest != 0) {
+                    mFailures.add(new AssertionError("a gesture listener of "
+                            + describe(call.mManager) + " threw on thread \"" + thread.getName()
+                            + "\" with " + event + ": " + exception, exception));
+                }
+                break;
+            }
+        }
+        changed();
+    }
+
+    private static String describe(TouchManager manager) {
+        return manager.getClass().getSimpleName().isEmpty() ? manager.getClass().getName()
+                : manager.getClass().getSimpleName();
+    }
+
+    /** The gestures whose listener call began during the test, in order; a fresh list. */
+    synchronized List<TouchManager.GestureEvent> received() {
+        return new ArrayList<>(mReceived);
+    }
+
+    /** What the test's listeners threw so far, in order; a fresh list. */
+    synchronized List<AssertionError> failures() {
+        return new ArrayList<>(mFailures);
+    }
+
+    synchronized AssertionError firstFailure() {
+        return mFailures.isEmpty() ? null : mFailures.get(0);
+    }
+
+    /**
+     * The test's gestures handed to an executor whose listener call has not ended: queued,
+     * or running.
+     */
+    synchronized int unfinishedHandOvers() {
+        int count = 0;
+        for (Long test : mQueued.values()) {
+            count += test == mTest ? 1 : 0;
+        }
+        for (Call call : mRunning) {
+            count += call.mQueued && call.mTest == mTest ? 1 : 0;
+        }
+        return count;
+    }
+
+    /** The test's gestures waiting in an executor, not yet started. */
+    synchronized int queuedOfTheTest() {
+        int count = 0;
+        for (Long test : mQueued.values()) {
+            count += test == mTest ? 1 : 0;
+        }
+        return count;
+    }
+
+    /** A listener call of the test under way, the oldest, or null. */
+    synchronized Call runningCall() {
+        for (Call call : mRunning) {
+            if (call.mTest == mTest) {
+                return call;
+            }
+        }
+        return null;
+    }
+
+    /** Any listener call under way, the oldest, or null. */
+    synchronized Call anyRunningCall() {
+        return mRunning.isEmpty() ? null : mRunning.get(0);
+    }
+
+    /**
+     * Waits until no listener call of the test runs and none of its gestures waits in an
+     * executor, or until the deadline (of System.nanoTime()); whether it came. An interrupt
+     * is kept for the caller.
+     */
+    synchronized boolean awaitIdle(long deadline) {
+        boolean interrupted = false;
+        try {
+            while (runningCall() != null || queuedOfTheTest() > 0) {
+                long left = deadline - System.nanoTime();
+                if (left <= 0) {
+                    return false;
+                }
+                try {
+                    TimeUnit.NANOSECONDS.timedWait(this, left);
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+            return true;
+        } finally {
+            if (interrupted) {
+                Thread.currentThread().interrupt();
+            }
+        }
+    }
+
+    /**
+     * Waits, at most nanos, until something has changed since version was read: a listener
+     * call, a queued gesture, a manager, or (through the replay's watch) the latest client's
+     * replay.
+     *
+     * @throws InterruptedException if the thread is interrupted
+     */
+    void awaitChange(long version, long nanos) throws InterruptedException {
+        ReplayWatch.serve();
+        synchronized (this) {
+            mWaiters++;
+            notifyAll(); // wakes the watch, not the other waits: they wait for a change
+            try {
+                long deadline = System.nanoTime() + nanos;
+                while (mVersion == version) {
+                    long left = deadline - System.nanoTime();
+                    if (left <= 0) {
+                        return;
+                    }
+                    TimeUnit.NANOSECONDS.timedWait(this, left);
+                }
+            } finally {
+                mWaiters--;
+            }
+        }
+    }
+
+    /** Waits until a wait is under way; called by the replay's watch. */
+    synchronized void awaitWaiters() throws InterruptedException {
+        while (mWaiters == 0) {
+            wait();
+        }
+    }
+}

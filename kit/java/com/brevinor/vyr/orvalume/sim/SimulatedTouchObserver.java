@@ -1,0 +1,73 @@
+package com.brevinor.vyr.orvalume.sim;
+
+import com.brevinor.vyr.orvalume.TouchManager;
+import com.brevinor.vyr.orvalume.TouchManagerObserver;
+
+/**
+ * How the kit sees every {@code TouchManager} of the process: {@code TouchManager} finds it
+ * through {@link java.util.ServiceLoader} in the kit's jar. It loads the bridge from the
+ * kit's natives when the library path lacks it, and tells the test core which managers
+ * are set up and which listener calls run, returned or threw. Tests do not call it.
+ */
+public final class SimulatedTouchObserver implements TouchManagerObserver {
+    private final ListenerCalls mCalls = ListenerCalls.get();
+
+    /** Made by {@link java.util.ServiceLoader}. */
+    public SimulatedTouchObserver() {}
+
+    /**
+     * Loads the bridge from the kit's natives jar.
+     *
+     * @param notOnLibraryPath what {@code System.loadLibrary} threw
+     * @throws UnsatisfiedLinkError naming what the machine lacks, as the natives' loader
+     *     threw it
+     */
+    @Override
+    public void loadBridge(UnsatisfiedLinkError notOnLibraryPath) {
+        HostNatives.loadBridge();
+    }
+
+    /** {@inheritDoc} */
+    @Override
+    public void managerSetUp(TouchManager manager) {
+        mCalls.setUp(manager);
+    }
+
+    /** {@inheritDoc} */
+    @Override
+    public void managerReleased(TouchManager manager) {
+        mCalls.released(manager);
+    }
+
+    /** {@inheritDoc} */
+    @Override
+    public void gestureQueued(TouchManager manager, TouchManager.GestureEvent event) {
+        mCalls.queued(event);
+    }
+
+    /** {@inheritDoc} */
+    @Override
+    public void gestureDropped(TouchManager manager, TouchManager.GestureEvent event,
+            Throwable executorFailure) {
+        mCalls.dropped(manager, event, executorFailure);
+    }
+
+    /** {@inheritDoc} */
+    @Override
+    public void listenerCalled(TouchManager manager, TouchManager.GestureEvent event) {
+        mCalls.called(manager, event);
+    }
+
+    /** {@inheritDoc} */
+    @Override
+    public void listenerReturned(TouchManager manager, TouchManager.GestureEvent event) {
+        mCalls.ended(event, null);
+    }
+
+    /** {@inheritDoc} */
+    @Override
+    public void listenerThrew(TouchManager manager, TouchManager.GestureEvent event,
+            Throwable exception) {
+        mCalls.ended(event, exception);
+    }
+}
