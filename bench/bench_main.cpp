@@ -5,7 +5,7 @@
 // Benchmark's own output. The run fails if the bridge allocates where it must not, or if a
 // case could not run; timings are reported, never gated.
 #include <unistd.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/operations.h>
 
 #include <cstdio>
 #include <string>

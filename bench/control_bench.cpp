@@ -1,10 +1,16 @@
 // The control calls, with the simulated client in counting mode so that its own cost is a
 // few loads and stores: native_isEnabled called from a Java loop against a native of the
 // same signature that only calls the client, and the public isEnabled, whose guard
-// against release is the difference, on one thread and on four at once.
-#include <zuntsim/sim_control.h>
+// against release is the difference, on one thread and on four at once. Then the guard's
+// other costs: how soon a waiting release wakes when the last call leaves, against a plain
+// unpark between two threads, and its memory per manager.
+#include <jvmti.h>
+#include <zuntsim/operations.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "bench.h"
 #include "heap_count.h"
@@ -17,6 +23,7 @@ constexpr char kFloorClass[] = "com/brevinor/vyr/orvalume/bench/ControlFloor";
 constexpr char kManagerLoop[] = "(Lcom/brevinor/vyr/orvalume/TouchManager;I)J";
 constexpr char kManagerThreadsLoop[] = "(Lcom/brevinor/vyr/orvalume/TouchManager;II)J";
 constexpr char kFloorLoop[] = "(Lcom/brevinor/vyr/orvalume/bench/ControlFloor;I)J";
+constexpr char kWakeupsClass[] = "com/brevinor/vyr/orvalume/bench/ReleaseWakeups";
 constexpr jint kThreads = 4;
 
 // The client of the measured TouchManager, which the floor calls as the bridge does.
@@ -64,6 +71,86 @@ paired::Batch javaLoop(const char* method, const char* signature, jobject target
     }
     return static_cast<double>(nanos) * 1e-9;
   };
+}
+
+// A batch of one of ReleaseWakeups' loops, which return the nanoseconds they timed.
+paired::Batch wakeupLoop(jclass wakeups, const char* method) {
+  JNIEnv* env = gFixture.env;
+  jmethodID id = env->GetStaticMethodID(wakeups, method, "(I)J");
+  if (bench::failed(env, method)) id = nullptr;
+  return [=](int64_t count) {
+    if (id == nullptr) return -1.0;
+    const jlong nanos = env->CallStaticLongMethod(wakeups, id, static_cast<jint>(count));
+    if (bench::failed(env, method)) return -1.0;
+    return static_cast<double>(nanos) * 1e-9;
+  };
+}
+
+// The guard's memory: the bytes of the object and of every object that its instance fields
+// reach, each counted once, as the VM's tool interface sizes them; 0 if it cannot.
+struct GuardSize {
+  jlong bytes = 0;
+  jlong counterBytes = 0;  // the largest of them, the counters' array
+};
+
+GuardSize sizeOfGuard(JNIEnv* env, jobject manager) {
+  GuardSize size;
+  JavaVM* vm = nullptr;
+  jvmtiEnv* tools = nullptr;
+  if (env->GetJavaVM(&vm) != JNI_OK ||
+      vm->GetEnv(reinterpret_cast<void**>(&tools), JVMTI_VERSION_1_2) != JNI_OK) {
+    return size;
+  }
+  jclass managerClass = env->GetObjectClass(manager);
+  jfieldID guardField =
+      env->GetFieldID(managerClass, "mGuard", "Lcom/brevinor/vyr/orvalume/CallGuard;");
+  env->DeleteLocalRef(managerClass);
+  if (bench::failed(env, "TouchManager.mGuard")) return size;
+  std::vector<jobject> seen;
+  std::vector<jobject> pending = {env->GetObjectField(manager, guardField)};
+  while (!pending.empty()) {
+    jobject object = pending.back();
+    pending.pop_back();
+    bool known = object == nullptr;
+    for (jobject other : seen) known = known || env->IsSameObject(object, other);
+    if (known) {
+      env->DeleteLocalRef(object);
+      continue;
+    }
+    seen.push_back(object);
+    jlong bytes = 0;
+    tools->GetObjectSize(object, &bytes);
+    size.bytes += bytes;
+    size.counterBytes = std::max(size.counterBytes, bytes);
+    // Instance fields of reference type, of the class and its superclasses; arrays of
+    // references hold none here.
+    for (jclass type = env->GetObjectClass(object); type != nullptr;) {
+      jint count = 0;
+      jfieldID* fields = nullptr;
+      if (tools->GetClassFields(type, &count, &fields) == JVMTI_ERROR_NONE) {
+        for (jint i = 0; i < count; ++i) {
+          jint modifiers = 0;
+          char* name = nullptr;
+          char* signature = nullptr;
+          tools->GetFieldModifiers(type, fields[i], &modifiers);
+          tools->GetFieldName(type, fields[i], &name, &signature, nullptr);
+          const bool reference =
+              signature != nullptr && (signature[0] == 'L' || signature[0] == '[');
+          if (reference && (modifiers & 0x0008) == 0) {  // not static
+            pending.push_back(env->GetObjectField(object, fields[i]));
+          }
+          tools->Deallocate(reinterpret_cast<unsigned char*>(name));
+          tools->Deallocate(reinterpret_cast<unsigned char*>(signature));
+        }
+        tools->Deallocate(reinterpret_cast<unsigned char*>(fields));
+      }
+      jclass super = env->GetSuperclass(type);
+      env->DeleteLocalRef(type);
+      type = super;
+    }
+  }
+  for (jobject object : seen) env->DeleteLocalRef(object);
+  return size;
 }
 
 }  // namespace
@@ -128,6 +215,27 @@ void add(JNIEnv* env, paired::Report& report) {
              });
 
   report.gate("bridge heap allocations per control call", fixture.tally, 0);
+
+  jclass wakeups = bench::globalClass(env, kWakeupsClass);
+  if (wakeups == nullptr) return report.fail("the release wake-up's Java class");
+  const auto& wakeup =
+      report.add("control/release-wakeup", {{"wakeup", wakeupLoop(wakeups, "releaseWakeups")},
+                                            {"unpark", wakeupLoop(wakeups, "unparkHandoffs")}});
+  report.row(
+      "release's wake-up, from a call's exit to release's return, over an unpark hand-off", wakeup,
+      [](const std::vector<double>& r) {
+        return paired::Pair{r[0], r[1]};
+      },
+      2.0);
+
+  static GuardSize guardSize;
+  guardSize = sizeOfGuard(env, fixture.manager);
+  if (guardSize.bytes == 0) return report.fail("the guard's size");
+  report.figureRow("release guard's memory per manager, over its counters' array", [] {
+    return paired::Report::Figure{
+        std::to_string(guardSize.bytes) + " B", std::to_string(guardSize.counterBytes) + " B",
+        static_cast<double>(guardSize.bytes) / static_cast<double>(guardSize.counterBytes), 1};
+  });
 }
 
 void check(paired::Report& report) {

@@ -3,10 +3,14 @@
 // the cost per point; and what the floor and the bridge's local frame cost on their own.
 #include <android/log.h>
 #include <android_runtime/AndroidRuntime.h>
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +99,80 @@ std::unique_ptr<GestureData> newRecord(int32_t trackCount, int32_t length) {
   return record;
 }
 
+template <typename Body>
+double timed(int64_t count, Body body) {
+  const auto start = Clock::now();
+  for (int64_t i = 0; i < count; ++i) body();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A TouchManager of classes apart from the VM's own, in a class loader of its own with
+// only the device library's jars, bound to a copy of the bridge: a file of its own, so that
+// the VM binds it to that class and the dynamic linker gives it globals of its own.
+struct Variant {
+  jobject manager = nullptr;
+  void* cookie = nullptr;
+  void (*gestureCallback)(const GestureData*, void*) = nullptr;
+};
+
+constexpr char kVariantsClass[] = "com/brevinor/vyr/orvalume/bench/kit/SeamVariants";
+constexpr char kGestureCallbackSymbol[] =
+    "_ZN8orvaLume22JNITouchManagerContext15gestureCallbackEPKNS_19ITouchManagerClient11GestureD"
+    "ataEPv";
+
+// The manager of the TouchManager in jars with an empty listener, its bridge a copy of the
+// one this process runs; false after a printed failure.
+bool makeVariant(JNIEnv* env, const char* jars, Variant& out) {
+  Dl_info bridge{};
+  if (dladdr(reinterpret_cast<void*>(&orvaLume::JNITouchManagerContext::gestureCallback),
+             &bridge) == 0 ||
+      bridge.dli_fname == nullptr) {
+    fprintf(stderr, "the bridge's file is unknown\n");
+    return false;
+  }
+  std::string dir = (std::filesystem::temp_directory_path() / "zunt-bench-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) return false;
+  const std::string copy = dir + "/libzunttouchmgrjni.so";
+  std::error_code error;
+  std::filesystem::copy_file(bridge.dli_fname, copy, error);
+  if (!error) {
+    jclass variants = env->FindClass(kVariantsClass);
+    jmethodID make = variants != nullptr
+                         ? env->GetStaticMethodID(variants, "newManager",
+                                                  "(Ljava/lang/String;Ljava/lang/String;)"
+                                                  "Ljava/lang/Object;")
+                         : nullptr;
+    jstring jarsText = make != nullptr ? env->NewStringUTF(jars) : nullptr;
+    jstring copyText = jarsText != nullptr ? env->NewStringUTF(copy.c_str()) : nullptr;
+    jobject manager = copyText != nullptr
+                          ? env->CallStaticObjectMethod(variants, make, jarsText, copyText)
+                          : nullptr;
+    if (!bench::failed(env, "a TouchManager of its own") && manager != nullptr) {
+      out.manager = env->NewGlobalRef(manager);
+      out.cookie = bench::contextOf(env, manager);
+    }
+    env->DeleteLocalRef(manager);
+    env->DeleteLocalRef(copyText);
+    env->DeleteLocalRef(jarsText);
+    env->DeleteLocalRef(variants);
+  }
+  // The VM holds the copy loaded: its handle here is only for the lookup.
+  void* handle = out.manager != nullptr ? dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD) : nullptr;
+  if (handle != nullptr) {
+    out.gestureCallback = reinterpret_cast<void (*)(const GestureData*, void*)>(
+        dlsym(handle, kGestureCallbackSymbol));
+    dlclose(handle);
+  }
+  std::filesystem::remove_all(dir, error);  // mapped, it stays loaded
+  return out.gestureCallback != nullptr && out.cookie != nullptr;
+}
+
+paired::Batch variantBatch(const Variant* variant, const GestureData* record) {
+  return [variant, record](int64_t count) {
+    return timed(count, [&] { variant->gestureCallback(record, variant->cookie); });
+  };
+}
+
 struct Fixture {
   JNIEnv* env = nullptr;
   jobject manager = nullptr;
@@ -104,13 +182,6 @@ struct Fixture {
   FloorIds ids{};
   paired::Tally tally;  // deliveries through the bridge and its allocations during them
 };
-
-template <typename Body>
-double timed(int64_t count, Body body) {
-  const auto start = Clock::now();
-  for (int64_t i = 0; i < count; ++i) body();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 paired::Batch bridgeBatch(Fixture* fixture, const GestureData* record, bool direct = false) {
   return [fixture, record, direct](int64_t count) {
@@ -297,6 +368,35 @@ void add(JNIEnv* env, paired::Report& report) {
              [](const std::vector<double>& round) {
                return paired::Pair{round[1], round[2]};
              });
+
+  // The observer's checks as the device runs them, with none installed: TouchManager as it
+  // is over the same class without them, each beside the VM's own in a class loader with
+  // only the device library's jars. And what the kit's observer costs a program that has it
+  // on its class path, outside a test.
+  static Variant seam;
+  static Variant plain;
+  if (!makeVariant(env, TOUCHMGR_BENCH_SEAM_JARS, seam) ||
+      !makeVariant(env, TOUCHMGR_BENCH_PLAIN_JARS, plain)) {
+    return report.fail("a TouchManager of its own for the observer's row");
+  }
+  const auto& observed =
+      report.add("delivery/observer", {{"seam", variantBatch(&seam, noTracks.get())},
+                                       {"plain", variantBatch(&plain, noTracks.get())},
+                                       {"kit", bridgeBatch(&fixture, noTracks.get())}});
+  report.row(
+      "delivery, 0 tracks, with the observer's checks and none installed, over the same "
+      "without them",
+      observed,
+      [](const std::vector<double>& round) {
+        return paired::Pair{round[0], round[1]};
+      },
+      1.02);
+  report.row(
+      "delivery, 0 tracks, with the kit's observer outside a test, over the same without "
+      "the checks",
+      observed, [](const std::vector<double>& round) {
+        return paired::Pair{round[2], round[1]};
+      });
 
   // Two tracks of 0, 150 and 300 points: the track count stays, so the differences are
   // the points' own cost.

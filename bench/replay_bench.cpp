@@ -4,7 +4,8 @@
 // same kind of listener. What the replay adds is its thread's turn taking, its bookkeeping
 // and the hand-over of a batch between two threads.
 #include <gesture_script.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/replay_observation.h>
+#include <zuntsim/script_store.h>
 
 #include <chrono>
 #include <cmath>

@@ -5,7 +5,7 @@
 // the script once another one replaces it.
 #include <fcntl.h>
 #include <unistd.h>
-#include <zuntsim/sim_control.h>
+#include <zuntsim/script_store.h>
 
 #include <charconv>
 #include <chrono>
@@ -107,7 +107,9 @@ paired::Batch loadBatch(Fixture* f) {
       ++f->loads;
       if (!loadSmall()) return -1.0;
       const uint64_t after = heap_count::liveBytes();
-      f->left.allocations += after > before ? after - before : before - after;
+      // Only growth is left behind. The heap may also fall meanwhile: a delivery thread of an
+      // earlier row frees its own state after its client's deinit has returned.
+      f->left.allocations += after > before ? after - before : 0;
       ++f->left.operations;
     }
     zsim_replay_clear();
