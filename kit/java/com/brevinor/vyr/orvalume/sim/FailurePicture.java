@@ -370,8 +370,10 @@ final class FailurePicture {
         for (int t = 0; t < event.getTrackCount(); t++) {
             points.append(t == 0 ? "" : "+").append(event.getSeriesA(t).length);
         }
+        // One track of one point is "1 point"; "1+1 points" counts two.
+        String noun = points.toString().equals("1") ? " point" : " points";
         return label(index, event) + ": " + count(event.getTrackCount(), "track")
-                + (event.getTrackCount() > 0 ? ", " + points + " points" : "");
+                + (event.getTrackCount() > 0 ? ", " + points + noun : "");
     }
 
     private static String line(int x, int y, String text) {

@@ -20,8 +20,6 @@ import java.util.concurrent.TimeUnit;
  * </pre>
  */
 public final class GestureCollector implements TouchManager.GestureListener {
-    private static final long LONGEST_WAIT_MILLIS = 1;
-
     private final List<TouchManager.GestureEvent> mEvents = new ArrayList<>(); // guarded by this
     private final long mReplayMark = SimulatedTouchDevice.replaysStarted();
 
@@ -35,9 +33,12 @@ public final class GestureCollector implements TouchManager.GestureListener {
      * @param event the gesture
      */
     @Override
-    public synchronized void onGesture(TouchManager manager, TouchManager.GestureEvent event) {
-        mEvents.add(event);
-        notifyAll();
+    public void onGesture(TouchManager manager, TouchManager.GestureEvent event) {
+        synchronized (this) {
+            mEvents.add(event);
+        }
+        // Outside the collector's lock: the waits block on the kit's change notification.
+        ListenerCalls.get().collected();
     }
 
     /** @return the events received so far, in order; a fresh list */
@@ -68,20 +69,12 @@ public final class GestureCollector implements TouchManager.GestureListener {
     public List<TouchManager.GestureEvent> await(int count, long timeout, TimeUnit unit) {
         Objects.requireNonNull(unit, "unit");
         long deadline = System.nanoTime() + unit.toNanos(timeout);
+        ListenerCalls calls = ListenerCalls.get();
         while (true) {
+            // Read before the checks: a change after them ends the block below at once.
+            long version = calls.version();
             int came;
             synchronized (this) {
-                came = mEvents.size();
-                if (came >= count) {
-                    return new ArrayList<>(mEvents);
-                }
-                try {
-                    wait(LONGEST_WAIT_MILLIS);
-                } catch (InterruptedException e) {
-                    Thread.currentThread().interrupt();
-                    throw new AssertionError("interrupted while waiting for " + count
-                            + " gestures; " + came + " came");
-                }
                 came = mEvents.size();
                 if (came >= count) {
                     return new ArrayList<>(mEvents);
@@ -125,6 +118,14 @@ public final class GestureCollector implements TouchManager.GestureListener {
                         ? "no more can come: every replay ended after "
                                 + SimulatedTouchDevice.replayedGestureCount() + " gestures"
                         : SimulatedTouchDevice.runningReplays() + " replays still run"));
+            }
+            try {
+                // A gesture collected, a listener call, a manager or a replay's change.
+                calls.awaitChange(version, deadline - System.nanoTime());
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+                throw new AssertionError("interrupted while waiting for " + count
+                        + " gestures; " + came + " came");
             }
         }
     }

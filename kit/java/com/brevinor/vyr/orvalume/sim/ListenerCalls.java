@@ -94,6 +94,11 @@ final class ListenerCalls {
         notifyAll();
     }
 
+    /** A gesture reached a {@link GestureCollector}, whose waits block here. */
+    synchronized void collected() {
+        changed();
+    }
+
     /** A change of the client's replay, which the watch saw. */
     synchronized void replayChanged() {
         changed();

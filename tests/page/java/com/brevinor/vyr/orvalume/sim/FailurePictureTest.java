@@ -37,7 +37,8 @@ public class FailurePictureTest {
                 + "gesture 2\ntrack 200,200\n");
         List<GestureEvent> received = List.of(
                 event(9, 17, new int[][] {{100, 100, 110, 120}, {300, 700, 310, 690}}),
-                event(5, 0, new int[][] {{10, 20, 30, 40, 50, 60}}));
+                event(5, 0, new int[][] {{10, 20, 30, 40, 50, 60}}),
+                event(2, 0, new int[][] {{200, 200}}));
         Document svg = parse(picture("PinchTest.fails", script, received));
 
         Element screen = byId(svg, "screen");
@@ -60,7 +61,7 @@ public class FailurePictureTest {
         // The received gestures over it, in the order they came, numbered, with their
         // aux value where it is not zero, each track in its colour.
         List<Element> gestures = elements(byId(svg, "received"), "g");
-        assertEquals(2, gestures.size());
+        assertEquals(3, gestures.size());
         List<String> drawn = new ArrayList<>();
         for (Element gesture : gestures) {
             StringBuilder line = new StringBuilder(gesture.getAttribute("data-number"));
@@ -74,11 +75,13 @@ public class FailurePictureTest {
         assertEquals(List.of(
                 "1 | " + BLUE + " 100,100 110,120 | " + ORANGE + " 300,700 310,690"
                         + " | #1 id 9 aux 17",
-                "2 | " + BLUE + " 10,20 30,40 50,60 | #2 id 5"), drawn);
+                "2 | " + BLUE + " 10,20 30,40 50,60 | #2 id 5",
+                "3 | " + BLUE + " 200,200 200,200 | #3 id 2"), drawn);
         assertWritten(svg, "PinchTest.fails", "script three.gestures",
                 "3 gestures, 8 points, screen 400 x 800",
-                "received by the test's listeners: 2 gestures",
-                "#1 id 9 aux 17: 2 tracks, 2+2 points", "#2 id 5: 1 track, 3 points");
+                "received by the test's listeners: 3 gestures",
+                "#1 id 9 aux 17: 2 tracks, 2+2 points", "#2 id 5: 1 track, 3 points",
+                "#3 id 2: 1 track, 1 point");
     }
 
     @Test
