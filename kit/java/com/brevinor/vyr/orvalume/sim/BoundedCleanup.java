@@ -154,10 +154,13 @@ final class BoundedCleanup {
      * not finish its step in time is left to it, and the next cleanup starts another.
      */
     private static final class CleanupThread extends Thread {
+        // How long the test watches for its step to end before it blocks.
+        private static final long WATCH_NANOS = TimeUnit.MICROSECONDS.toNanos(50);
+
         private static CleanupThread sIdle; // guarded by CleanupThread.class
 
         private Runnable mStep; // guarded by this; null when idle
-        private boolean mDone;
+        private volatile boolean mDone;
 
         private CleanupThread() {
             super("zuntsim-cleanup");
@@ -179,11 +182,22 @@ final class BoundedCleanup {
         }
 
         // Runs step here and waits for it until deadline; whether it ended in time.
-        synchronized boolean run(Runnable step, long deadline) {
-            mStep = step;
-            mDone = false;
-            notifyAll();
-            return awaitOnThis(() -> mDone, deadline);
+        boolean run(Runnable step, long deadline) {
+            synchronized (this) {
+                mStep = step;
+                mDone = false;
+                notifyAll();
+            }
+            // A step mostly ends within microseconds: watching for it a little, yielding the
+            // core, spares the test a wake-up, which costs more than the step on a busy
+            // machine.
+            long watchEnd = Math.min(deadline, System.nanoTime() + WATCH_NANOS);
+            while (!mDone && System.nanoTime() - watchEnd < 0) {
+                Thread.yield();
+            }
+            synchronized (this) {
+                return awaitOnThis(() -> mDone, deadline);
+            }
         }
 
         @Override
