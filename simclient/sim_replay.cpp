@@ -38,6 +38,12 @@ bool onReplayThread() { return tReplayThread; }
 void ReplayProgress::changed() {
   ++status_.changes;
   changed_.notify_all();
+  auto& all = replays();
+  {
+    std::lock_guard<std::mutex> lock(all.changesMutex);
+    ++all.changes;
+  }
+  all.changed.notify_all();
 }
 
 void ReplayProgress::set(zsim_replay_phase phase, uint32_t pass, size_t gesture) {

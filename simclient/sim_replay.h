@@ -109,6 +109,11 @@ struct Replays {
   uint64_t lastId = 0;
   ReplayPace pace;
   std::atomic<uint64_t> delivered{0};
+  // Every replay's changes of status, of every client: the mark that a wait for any
+  // replay's change blocks on. Its own lock, taken last, under a replay's own.
+  std::mutex changesMutex;
+  std::condition_variable changed;
+  uint64_t changes = 0;  // guarded by changesMutex
 };
 
 Replays& replays();

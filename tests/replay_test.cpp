@@ -794,4 +794,43 @@ TEST_F(ReplayTest, StopAllRefusesAReplaysOwnThread) {
   EXPECT_EQ(0, client->deinit());
 }
 
+// The kit's waits block on any client's change: an older client's replay ending while the
+// latest one's holds is seen without a slice of time.
+TEST_F(ReplayTest, AWaitForAnyReplaySeesAnOlderClientsReplayChange) {
+  load("feature 1 supported gestures\ngesture 1\ngesture 2\n");
+  std::vector<android::sp<orvaLume::TouchManagerClient>> clients;
+  for (int i = 0; i < 2; ++i) {
+    orvaLume::TouchManagerClient* client = nullptr;
+    ASSERT_EQ(0, VYROrvaLumeTouchManagerClientCreateInstance(&client, &ignoreGesture, nullptr));
+    clients.emplace_back(client);
+    ASSERT_EQ(0, client->init());
+  }
+  auto holding = [](const zsim_replay_status& s) { return s.phase == ZSIM_REPLAY_HOLDING; };
+  for (const auto& client : clients)
+    ASSERT_EQ(ZSIM_REPLAY_HOLDING, awaitReplay(holding, client.get()).phase);
+
+  uint64_t mark = zsim_replays_changes();
+  ASSERT_EQ(0, clients[0]->enable(kGestureFeature));
+  // Short of the tests' own limit, so that a wait that misses the older client fails first.
+  constexpr uint32_t kChangeMs = 20000;
+  zsim_replay_status older{};
+  for (int changes = 0; changes < 100; ++changes) {
+    ASSERT_TRUE(zsim_replay_status_of(clients[0].get(), &older));
+    if (ended(older)) break;
+    const uint64_t seen = zsim_replays_await_change(mark, kChangeMs);
+    if (seen == mark) {
+      ASSERT_TRUE(zsim_replay_status_of(clients[0].get(), &older));
+    }
+    ASSERT_NE(mark, seen) << "no change seen in " << kChangeMs
+                          << " ms while the older client's replay became " << describe(older);
+    mark = seen;
+  }
+  EXPECT_EQ(ZSIM_REPLAY_ENDED, older.phase) << describe(older);
+  EXPECT_EQ(2u, older.delivered);
+  zsim_replay_status latest{};
+  ASSERT_TRUE(zsim_replay_status_of(clients[1].get(), &latest));
+  EXPECT_EQ(ZSIM_REPLAY_HOLDING, latest.phase) << describe(latest);
+  for (const auto& client : clients) EXPECT_EQ(0, client->deinit());
+}
+
 }  // namespace

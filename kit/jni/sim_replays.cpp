@@ -45,14 +45,11 @@ jobjectArray nativeReplayStatuses(JNIEnv* env, jclass) {
   return out;
 }
 
-// Blocks until the latest client's replay has changed since the mark seen, at most
-// timeoutMs: its mark then (seen again at the time-out), or -1 when no client replays.
+// Blocks until any client's replay has changed since the mark seen, at most timeoutMs:
+// the mark then (seen again at the time-out).
 jlong nativeAwaitReplayChange(JNIEnv*, jclass, jlong seen, jint timeoutMs) {
-  zsim_replay_status status{};
-  if (!zsim_replay_status_of(nullptr, &status)) return -1;
-  if (static_cast<jlong>(status.changes) != seen) return static_cast<jlong>(status.changes);
-  zsim_replay_await_change(nullptr, status.changes, static_cast<uint32_t>(timeoutMs), &status);
-  return static_cast<jlong>(status.changes);
+  return static_cast<jlong>(
+      zsim_replays_await_change(static_cast<uint64_t>(seen), static_cast<uint32_t>(timeoutMs)));
 }
 
 const JNINativeMethod kMethods[] = {

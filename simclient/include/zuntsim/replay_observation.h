@@ -58,6 +58,14 @@ ZUNTSIM_API bool zsim_replay_status_of(const void* client, zsim_replay_status* o
 ZUNTSIM_API bool zsim_replay_await_change(const void* client, uint64_t seen, uint32_t timeout_ms,
                                           zsim_replay_status* out);
 
+/* Waits until the status of any client's replay has changed since the mark seen (of this
+ * function or of zsim_replays_changes), at most timeout_ms, and returns the mark then: a
+ * wait for whichever replay changes. */
+ZUNTSIM_API uint64_t zsim_replays_await_change(uint64_t seen, uint32_t timeout_ms);
+
+/* The mark of every replay's changes so far, for zsim_replays_await_change. */
+ZUNTSIM_API uint64_t zsim_replays_changes(void);
+
 /* Replays started since the process began, whether running or ended: a mark from which a
  * test counts the replays of its own. */
 ZUNTSIM_API uint64_t zsim_replay_started(void);

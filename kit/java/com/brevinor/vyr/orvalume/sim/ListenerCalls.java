@@ -290,8 +290,8 @@ final class ListenerCalls {
 
     /**
      * Waits, at most nanos, until something has changed since version was read: a listener
-     * call, a queued gesture, a manager, or (through the replay's watch) the latest client's
-     * replay.
+     * call, a queued gesture, a gesture collected, a manager, or (through the replay's
+     * watch) any client's replay.
      *
      * @throws InterruptedException if the thread is interrupted
      */

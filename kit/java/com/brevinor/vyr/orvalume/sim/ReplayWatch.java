@@ -2,15 +2,14 @@ package com.brevinor.vyr.orvalume.sim;
 
 /**
  * Turns the simulated client's change notification into changes that the kit's waits see:
- * while a wait is under way, a daemon thread blocks in the client until the latest client's
- * replay changes (a gesture delivered, a pause begun, the replay ended) and tells
+ * while a wait is under way, a daemon thread blocks in the client until any client's replay
+ * changes (a replay started, a gesture delivered, a pause begun, the replay ended) and tells
  * {@link ListenerCalls}, whose monitor the waits block on beside the listeners' own changes.
- * A replay of another client than the latest is seen at the latest after a slice.
  */
 final class ReplayWatch extends Thread {
-    // The longest block in the client: how late a change of another client's replay than
-    // the latest may be seen.
-    static final int SLICE_MILLIS = 20;
+    // How long the watch blocks in the client before it looks whether a wait is still under
+    // way; no change is missed meanwhile, since the client counts them.
+    static final int IDLE_MILLIS = 1000;
 
     private static ReplayWatch sWatch; // guarded by ReplayWatch.class
 
@@ -30,28 +29,20 @@ final class ReplayWatch extends Thread {
     @Override
     public void run() {
         ListenerCalls calls = ListenerCalls.get();
-        long seen = -2;
+        // No mark of the client's: the first wait tells its waiter to read again, since a
+        // change may have come between its read and the watch's start.
+        long seen = -1;
         while (true) {
             try {
                 calls.awaitWaiters();
             } catch (InterruptedException e) {
                 continue; // the watch ends only with the VM
             }
-            long changes = SimulatedTouchDevice.awaitReplayChange(seen, SLICE_MILLIS);
-            if (changes < 0) {
-                // No client replays: a new manager's setup is a change of its own.
+            long changes = SimulatedTouchDevice.awaitReplayChange(seen, IDLE_MILLIS);
+            if (changes != seen) {
                 seen = changes;
-                try {
-                    calls.awaitChange(calls.version(), SLICE_MILLIS * 1_000_000L);
-                } catch (InterruptedException e) {
-                    // as above
-                }
-                continue;
+                calls.replayChanged();
             }
-            // A change of the latest client, or a slice without one, in which another client
-            // may have changed: the waits read again either way.
-            seen = changes;
-            calls.replayChanged();
         }
     }
 }

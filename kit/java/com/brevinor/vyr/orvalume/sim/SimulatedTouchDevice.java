@@ -275,8 +275,8 @@ public final class SimulatedTouchDevice {
         return statuses == null ? new ReplayStatus[0] : statuses;
     }
 
-    // The latest client's replay's mark of changes once it differs from seen, or seen after
-    // timeoutMillis; -1 when no client replays.
+    // The mark of every client's replays' changes once it differs from seen, or seen after
+    // timeoutMillis.
     static long awaitReplayChange(long seen, int timeoutMillis) {
         return nativeAwaitReplayChange(seen, timeoutMillis);
     }
