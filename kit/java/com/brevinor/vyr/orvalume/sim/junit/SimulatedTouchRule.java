@@ -208,7 +208,7 @@ public final class SimulatedTouchRule implements TestRule {
                 try {
                     base.evaluate();
                 } catch (Throwable t) {
-                    failure = mSession.withPicture(t);
+                    failure = PicturedComparisonFailure.of(t, mSession.withPicture(t));
                 }
                 Throwable more = mSession.end(failure);
                 if (failure != null) {

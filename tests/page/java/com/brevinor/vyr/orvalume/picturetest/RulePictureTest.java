@@ -1,6 +1,7 @@
 package com.brevinor.vyr.orvalume.picturetest;
 
 import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertTrue;
 import static org.junit.Assert.fail;
 
 import com.brevinor.vyr.orvalume.TouchManager;
@@ -13,6 +14,7 @@ import java.util.Map;
 import java.util.Set;
 import java.util.concurrent.TimeUnit;
 
+import org.junit.ComparisonFailure;
 import org.junit.FixMethodOrder;
 import org.junit.Rule;
 import org.junit.Test;
@@ -58,6 +60,12 @@ public class RulePictureTest {
             receiveTwo();
             throw new IllegalStateException("thrown on purpose\nwith a line of detail");
         }
+
+        @Test
+        public void d_comparesText() {
+            receiveTwo();
+            assertEquals("gestures", "two gestures", "three gestures");
+        }
     }
 
     @Test
@@ -69,11 +77,11 @@ public class RulePictureTest {
         for (Failure failure : result.getFailures()) {
             failures.put(failure.getDescription().getMethodName(), failure.getException());
         }
-        assertEquals("the tests that failed", Set.of("a_failsAnAssertion", "c_throws"),
-                failures.keySet());
+        assertEquals("the tests that failed",
+                Set.of("a_failsAnAssertion", "c_throws", "d_comparesText"), failures.keySet());
         String prefix = UserTests.class.getName().replace('$', '_') + ".";
         assertEquals("the pictures", Set.of(prefix + "a_failsAnAssertion.svg",
-                prefix + "c_throws.svg"), pictures.keySet());
+                prefix + "c_throws.svg", prefix + "d_comparesText.svg"), pictures.keySet());
         Pictures.assertPictured(failures.get("a_failsAnAssertion"), dir,
                 prefix + "a_failsAnAssertion.svg", pictures);
         Pictures.assertPictured(failures.get("c_throws"), dir, prefix + "c_throws.svg",
@@ -88,5 +96,17 @@ public class RulePictureTest {
         assertEquals("c_throws", thrown.getStackTrace()[0].getMethodName());
         assertEquals("two gestures are not enough",
                 failures.get("a_failsAnAssertion").getMessage().split("\n")[0]);
+        // A comparison stays one, its values for an IDE to show side by side.
+        Throwable compared = failures.get("d_comparesText");
+        Pictures.assertPictured(compared, dir, prefix + "d_comparesText.svg", pictures);
+        assertTrue("not a comparison any more: " + compared,
+                compared instanceof ComparisonFailure);
+        assertEquals("two gestures", ((ComparisonFailure) compared).getExpected());
+        assertEquals("three gestures", ((ComparisonFailure) compared).getActual());
+        assertEquals("gestures expected:<t[wo] gestures> but was:<t[hree] gestures>",
+                compared.getMessage().split("\n")[0]);
+        assertTrue("the test's frame is not in the stack",
+                java.util.Arrays.stream(compared.getStackTrace())
+                        .anyMatch(frame -> frame.getMethodName().equals("d_comparesText")));
     }
 }
