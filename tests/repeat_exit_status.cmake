@@ -2,18 +2,7 @@
 # status that the program exits with: a crash, a hang past TIMEOUT seconds or another status
 # in any run fails, naming the run and what it printed.
 #   cmake -DRUNS=<n> -DSTATUS=<status> -DTIMEOUT=<s> -P repeat_exit_status.cmake -- <command>
-set(command "")
-set(seen_separator FALSE)
-foreach(i RANGE 1 ${CMAKE_ARGC})
-  if(i EQUAL CMAKE_ARGC)
-    break()
-  endif()
-  if(seen_separator)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif(CMAKE_ARGV${i} STREQUAL "--")
-    set(seen_separator TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/command_after_separator.cmake)
 if(NOT command OR NOT DEFINED RUNS OR NOT DEFINED STATUS OR NOT DEFINED TIMEOUT)
   message(FATAL_ERROR "usage: cmake -DRUNS=<n> -DSTATUS=<status> -DTIMEOUT=<s> -P repeat_exit_status.cmake -- <command>")
 endif()

@@ -5,18 +5,7 @@
 # An empty VM_FRAME leaves that out, for a fault whose stack is all this build's.
 #   cmake -DREPORT=<regex> -DFRAME=<text>[|<text>...] [-DVM_FRAME=<text>]
 #         -P expect_report.cmake -- <command> [args...]
-set(command "")
-set(seen_separator FALSE)
-foreach(i RANGE 1 ${CMAKE_ARGC})
-  if(i EQUAL CMAKE_ARGC)
-    break()
-  endif()
-  if(seen_separator)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif(CMAKE_ARGV${i} STREQUAL "--")
-    set(seen_separator TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../command_after_separator.cmake)
 if(NOT command OR NOT DEFINED REPORT OR NOT DEFINED FRAME)
   message(FATAL_ERROR "usage: cmake -DREPORT=<regex> -DFRAME=<text>[|<text>...] -P expect_report.cmake -- <command>")
 endif()
