@@ -171,7 +171,8 @@ final class ListenerCalls {
         if (mTest != 0) {
             mReceived.add(event);
         }
-        changed();
+        // No change that a wait waits for: a gesture counts, and a failure comes, when its
+        // call ends. Waking the waits here would cost each gesture a wake-up of the test.
     }
 
     void ended(TouchManager.GestureEvent event, Throwable exception) {
