@@ -13,16 +13,14 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "test_vm.h"
+#include "watchdog.h"
 
 extern "C" int32_t VYROrvaLumeTouchManagerClientCreateInstance(
     orvaLume::TouchManagerClient** client, orvaLume::GestureCallbackFn callback, void* cookie);
@@ -37,80 +35,6 @@ using std::chrono::steady_clock;
 constexpr auto kBound = std::chrono::seconds(10);
 constexpr int kGestures = 3;
 constexpr int kGestureFeature = 1;
-
-// Ends the process, naming the step it waited for, when a step has not ended within kBound:
-// a thread deadlocked in the client cannot be freed, and the test must not wait for ever.
-// Steps may run at once, on several threads, or one inside another.
-class Watchdog {
- public:
-  Watchdog() : thread_([this] { watch(); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
-  // Runs step, which must end within kBound; else the process ends with failure.
-  void bound(const std::string& failure, const std::function<void()>& step) {
-    std::list<Step>::iterator mine;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      mine = steps_.insert(steps_.end(), {failure, steady_clock::now() + kBound});
-    }
-    changed_.notify_all();
-    step();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      steps_.erase(mine);
-    }
-    changed_.notify_all();
-  }
-
- private:
-  struct Step {
-    std::string failure;
-    steady_clock::time_point deadline;
-  };
-
-  void watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!done_) {
-      if (steps_.empty()) {
-        changed_.wait(lock);
-        continue;
-      }
-      auto first = steps_.begin();
-      for (auto it = steps_.begin(); it != steps_.end(); ++it) {
-        if (it->deadline < first->deadline) first = it;
-      }
-      const steady_clock::time_point deadline = first->deadline;  // the step may end meanwhile
-      if (steady_clock::now() < deadline) {
-        changed_.wait_until(lock, deadline);
-        continue;
-      }
-      // The step begun last is the most precise: name it first.
-      std::string failure;
-      for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
-        failure += (failure.empty() ? "" : "; while waiting: ") + it->failure;
-      }
-      (void)fprintf(stderr, "FAILED after %lld s: %s\n", static_cast<long long>(kBound.count()),
-                    failure.c_str());
-      (void)fflush(stderr);
-      std::_Exit(1);
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::list<Step> steps_;  // under way
-  bool done_ = false;
-  std::thread thread_;
-};
 
 // Polls a state of the client that no callback announces, until it holds or kBound passes.
 template <typename Done>
@@ -294,7 +218,7 @@ class DeliveryEngineTest : public testing_vm::VmTest {
     return out;
   }
 
-  Watchdog dog_;
+  testing_vm::Watchdog dog_{kBound};
   Probe probe_;
   android::sp<orvaLume::TouchManagerClient> owner_;
   const void* client_ = nullptr;

@@ -22,6 +22,7 @@
 #include "jni_refs.h"
 #include "log_capture.h"
 #include "test_vm.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -510,21 +511,10 @@ TEST_P(ListenerDuringReleaseTest, NeitherWaitsForTheOther) {
 
   GuardedRecord record;
   const GestureData* gesture = record.write(1, 0, 0, 0, 0);
-  std::atomic<bool> delivered{false};
-  std::thread delivering([&] {
-    deliver({gesture});
-    delivered = true;
-  });
-  // Past the listener's own waits, which end a failing test on their own.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!delivered && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!delivered) {
-    fprintf(stderr, "the listener and the release wait for each other\n");
-    abort();
-  }
-  delivering.join();
+  // Past the listener's own waits (10 s), which end a failing test on their own.
+  testing_vm::Watchdog dog(std::chrono::seconds(20));
+  dog.bound("the listener and the release wait for each other",
+            [&] { std::thread([&] { deliver({gesture}); }).join(); });
 
   auto text = [&](const char* name) {
     auto s = static_cast<jstring>(

@@ -498,7 +498,7 @@ TEST_F(LifecycleTest, ReleaseWaitsForOperationsUnderWayOnOtherThreads) {
     zsim_reset();
 
     auto outcomes = static_cast<jobjectArray>(env_->CallStaticObjectMethod(
-        raceClass, queryWhileReleasing, manager, threads, jlong{20000}, jlong{60000}));
+        raceClass, queryWhileReleasing, manager, threads, jlong{20000}, jlong{20000}));
     ASSERT_EQ("", takeException(env_));
     ASSERT_EQ(threads, env_->GetArrayLength(outcomes));
     for (jint i = 0; i < threads; ++i) {
@@ -515,6 +515,7 @@ TEST_F(LifecycleTest, ReleaseWaitsForOperationsUnderWayOnOtherThreads) {
     EXPECT_EQ(1u, callsOf(ZSIM_OP_DEINIT, client));
     EXPECT_GT(callsOf(ZSIM_OP_IS_SUPPORTED, client), 0u);
     EXPECT_EQ(0u, zsim_live_clients());
+    if (HasFailure()) break;  // the next round would wait as long again
   }
 }
 
@@ -522,7 +523,7 @@ TEST_F(LifecycleTest, ReleaseWaitsForOperationsUnderWayOnOtherThreads) {
 // of them in place, so that each order of the two can be seen.
 class ReleaseRaceTest : public LifecycleTest {
  protected:
-  static constexpr jlong kTimeoutMillis = 60000;  // only a failing test waits this long
+  static constexpr jlong kTimeoutMillis = 20000;  // only a failing test waits this long
 
   void SetUp() override {
     LifecycleTest::SetUp();
@@ -576,7 +577,8 @@ class ReleaseRaceTest : public LifecycleTest {
 
   // Waits until the simulated client holds a call of op.
   static bool held(zsim_op op) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMillis);
     while (zsim_blocked_calls(op) == 0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -604,7 +606,9 @@ TEST_F(ReleaseRaceTest, ReleaseWaitsForACallInsideTheClient) {
 
   zsim_unblock(ZSIM_OP_IS_SUPPORTED);
   EXPECT_EQ("returned false", outcomeOf(call));
-  EXPECT_EQ("returned", outcomeOf(release));
+  EXPECT_EQ("returned", outcomeOf(release))
+      << "release still waited " << kTimeoutMillis / 1000
+      << " s after the call had left the client: nothing woke it";
   EXPECT_EQ((std::vector<zsim_op>{ZSIM_OP_IS_SUPPORTED, ZSIM_OP_DEINIT}), simOps());
   EXPECT_EQ(0u, zsim_live_clients());
 }

@@ -17,6 +17,7 @@
 
 #include "breakpoints.h"
 #include "test_vm.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -79,12 +80,13 @@ class ListenerReleaseTest : public testing_vm::VmTest,
       VmTest::TearDown();
       return;
     }
-    for (std::thread& delivery : deliveries_) delivery.join();
+    // A test whose body passed may still leave its manager unable to release (a listener
+    // call counted in but never out): the watchdog ends the process, saying so.
+    dog_.bound("the deliveries did not end after a test that passed", [this] {
+      for (std::thread& delivery : deliveries_) delivery.join();
+    });
     if (probe_ != nullptr) call("shutdown", "()V");
-    if (manager_ != nullptr) {
-      env_->CallVoidMethod(manager_, env_->GetMethodID(managerClass_, "release", "()V"));
-      EXPECT_EQ("", takeException(env_));
-    }
+    if (manager_ != nullptr) release();
     EXPECT_EQ(0u, zsim_live_clients());
     frame_.reset();
     VmTest::TearDown();
@@ -189,11 +191,19 @@ class ListenerReleaseTest : public testing_vm::VmTest,
     return false;
   }
 
+  // Releases the manager on this thread, within the watchdog's bound.
   void release() {
-    env_->CallVoidMethod(manager_, env_->GetMethodID(managerClass_, "release", "()V"));
+    dog_.bound(
+        "release did not return: it waits for a listener call that has ended, or for one "
+        "that never will",
+        [this] {
+          env_->CallVoidMethod(manager_, env_->GetMethodID(managerClass_, "release", "()V"));
+        });
     ASSERT_EQ("", takeException(env_));
   }
 
+  // Past every wait of a test's own, which end a failing test on their own.
+  testing_vm::Watchdog dog_{std::chrono::seconds(2 * kTimeoutMillis / 1000 + 5)};
   std::optional<LocalFrame> frame_;
   jclass managerClass_ = nullptr;
   jclass probeClass_ = nullptr;
