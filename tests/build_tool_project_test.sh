@@ -243,15 +243,21 @@ no_warnings "$scratch/example" "the example"
 quiet_tool "$scratch/example-cache.log" "the example"
 echo "The example's tests passed under $tool: $(tr '\n' ' ' <<<"$ran")"
 
+# The own project's run, judged from its reports and the tool's log: both tests ran and
+# passed, with no warning. $1 is added to the failures' messages, $2 names the run.
+check_own() {
+  ran=$(reports "$own")
+  [[ $ran == $'com.example.own.BridgeFirstTest\ncom.example.own.DeviceFirstTest' ]] ||
+    { cat "$scratch/own-cache.log"; fail "the own project's tests did not all run$1: '$ran'"; }
+  (($(failures "$own") == 0)) || fail "the own project's reports count failures$1"
+  no_warnings "$own" "$2"
+  quiet_tool "$scratch/own-cache.log" "$2"
+}
+
 # 2. The test's own project.
 run_tool "$own" "$kit" "$scratch/own-cache" ||
   { cat "$scratch/own-cache.log"; fail "the own project's $tool build failed"; }
-ran=$(reports "$own")
-[[ $ran == $'com.example.own.BridgeFirstTest\ncom.example.own.DeviceFirstTest' ]] ||
-  { cat "$scratch/own-cache.log"; fail "the own project's tests did not all run: '$ran'"; }
-(($(failures "$own") == 0)) || fail "the own project's reports count failures"
-no_warnings "$own" "the own project"
-quiet_tool "$scratch/own-cache.log" "the own project"
+check_own "" "the own project"
 echo "A project with one kit dependency passed under $tool, TouchManager first and the device first"
 
 # 3. The same project on a machine without Debian's Android libraries: each --hide folder
@@ -272,10 +278,5 @@ unshare -m bash -c "$script" hide "${#hide[@]}" "${hide[@]}" \
 ((status != 99)) || fail "the folders ${hide[*]} could not be hidden"
 ((status == 0)) ||
   { cat "$scratch/own-cache.log"; fail "the own project's $tool build failed with ${hide[*]} hidden"; }
-ran=$(reports "$own")
-[[ $ran == $'com.example.own.BridgeFirstTest\ncom.example.own.DeviceFirstTest' ]] ||
-  { cat "$scratch/own-cache.log"; fail "the own project's tests did not all run with ${hide[*]} hidden: '$ran'"; }
-(($(failures "$own") == 0)) || fail "the own project's reports count failures with ${hide[*]} hidden"
-no_warnings "$own" "with ${hide[*]} hidden"
-quiet_tool "$scratch/own-cache.log" "with ${hide[*]} hidden"
+check_own " with ${hide[*]} hidden" "with ${hide[*]} hidden"
 echo "With ${hide[*]} hidden, the project with one kit dependency passed under $tool"

@@ -142,23 +142,13 @@ cat >"$project/pom.xml" <<'EOF'
   </build>
 </project>
 EOF
-cat >"$scratch/settings.xml" <<'EOF'
-<settings>
-  <mirrors>
-    <mirror>
-      <id>debian</id>
-      <mirrorOf>*,!touchkit</mirrorOf>
-      <url>file:///usr/share/maven-repo</url>
-    </mirror>
-  </mirrors>
-</settings>
-EOF
 
 # Runs `mvn test` on the project against the moved kit; its output goes to $1.
 run_maven() {
-  (cd "$project" && mvn -o -B -s "$scratch/settings.xml" -Dmaven.repo.local="$scratch/cache" \
-     -Daether.offline.protocols=file -Dtouchkit.repository="file://$kit/share/maven-repo" test) \
-    >"$1" 2>&1
+  # The kit's own settings, as its README has the user put them.
+  (cd "$project" && mvn -o -B -s "$kit/share/doc/zunttouchmgrjni/settings.xml" \
+     -Dmaven.repo.local="$scratch/cache" -Daether.offline.protocols=file \
+     -Dtouchkit.repository="file://$kit/share/maven-repo" test) >"$1" 2>&1
 }
 # Surefire's totals in the log $1: "Tests run: N, Failures: N, Errors: N, Skipped: N".
 totals() {
