@@ -74,15 +74,14 @@ bool zsim_replay_await_change(const void* client, uint64_t seen, uint32_t timeou
 uint64_t zsim_replays_await_change(uint64_t seen, uint32_t timeout_ms) {
   auto& all = zuntsim::replays();
   std::unique_lock<std::mutex> lock(all.changesMutex);
+  all.changeWaiters.fetch_add(1);
   all.changed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                       [&all, seen] { return all.changes != seen; });
-  return all.changes;
+                       [&all, seen] { return all.changes.load() != seen; });
+  all.changeWaiters.fetch_sub(1);
+  return all.changes.load();
 }
 
-uint64_t zsim_replays_changes(void) {
-  std::lock_guard<std::mutex> lock(zuntsim::replays().changesMutex);
-  return zuntsim::replays().changes;
-}
+uint64_t zsim_replays_changes(void) { return zuntsim::replays().changes.load(); }
 
 uint64_t zsim_replay_started(void) {
   std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);

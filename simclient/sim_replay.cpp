@@ -39,10 +39,10 @@ void ReplayProgress::changed() {
   ++status_.changes;
   changed_.notify_all();
   auto& all = replays();
-  {
-    std::lock_guard<std::mutex> lock(all.changesMutex);
-    ++all.changes;
-  }
+  all.changes.fetch_add(1);
+  if (all.changeWaiters.load() == 0) return;
+  // Past the lock, a waiter that counted itself is in its wait, or reads the mark raised.
+  { std::lock_guard<std::mutex> lock(all.changesMutex); }
   all.changed.notify_all();
 }
 

@@ -110,10 +110,13 @@ struct Replays {
   ReplayPace pace;
   std::atomic<uint64_t> delivered{0};
   // Every replay's changes of status, of every client: the mark that a wait for any
-  // replay's change blocks on. Its own lock, taken last, under a replay's own.
+  // replay's change blocks on. A change takes the lock only while a wait is under way: the
+  // waiter counts itself and reads the mark under it, the change raises the mark before it
+  // reads the count, so one of the two sees the other. Its own lock, taken last.
   std::mutex changesMutex;
   std::condition_variable changed;
-  uint64_t changes = 0;  // guarded by changesMutex
+  std::atomic<uint64_t> changes{0};
+  std::atomic<int> changeWaiters{0};
 };
 
 Replays& replays();
