@@ -104,7 +104,7 @@ public final class GestureCollector implements TouchManager.GestureListener {
                 }
             }
             if (over || late) {
-                String within = late ? SimulatedTouchSession.describe(timeout, unit) : null;
+                String within = late ? Waits.describe(timeout, unit) : null;
                 String counted = came + " of " + count + (count == 1 ? " gesture" : " gestures")
                         + " came to the collector" + (within == null ? "" : " within " + within);
                 if (session != null) {

@@ -57,7 +57,7 @@ final class ScriptContents {
     static ScriptContents read(String path) {
         Objects.requireNonNull(path, "path");
         HostNatives.loadSimulatedDevice();
-        return contentsOrRefusal(nativeRead(path, utf8(path)));
+        return contentsOrRefusal(nativeRead(path, SimulatedTouchDevice.utf8(path)));
     }
 
     /** Reads a script from text, named name in messages, as {@link #read} reads a file. */
@@ -65,7 +65,8 @@ final class ScriptContents {
         Objects.requireNonNull(name, "name");
         Objects.requireNonNull(text, "text");
         HostNatives.loadSimulatedDevice();
-        return contentsOrRefusal(nativeReadText(name, utf8(name), utf8(text)));
+        return contentsOrRefusal(nativeReadText(name, SimulatedTouchDevice.utf8(name),
+                SimulatedTouchDevice.utf8(text)));
     }
 
     /** Reads a script that the builder made. */
@@ -79,10 +80,6 @@ final class ScriptContents {
                     new String((byte[]) read, StandardCharsets.UTF_8));
         }
         return (ScriptContents) read;
-    }
-
-    private static byte[] utf8(String text) {
-        return text.getBytes(StandardCharsets.UTF_8);
     }
 
     String name() {

@@ -163,7 +163,7 @@ public final class SimulatedTouchDevice {
         nativeReset();
     }
 
-    private static byte[] utf8(String text) {
+    static byte[] utf8(String text) {
         return text.getBytes(StandardCharsets.UTF_8);
     }
 

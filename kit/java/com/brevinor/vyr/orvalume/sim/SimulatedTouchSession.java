@@ -656,8 +656,4 @@ public final class SimulatedTouchSession {
     public static SimulatedTouchSession holder() {
         return sHolder;
     }
-
-    static String describe(long timeout, TimeUnit unit) {
-        return Waits.describe(timeout, unit);
-    }
 }
