@@ -227,13 +227,6 @@ final class FailurePicture {
 
     // At most GESTURES_DRAWN of the script's gestures, spread evenly over it.
     static int[] drawnScriptGestures(int count) {
-        if (count <= GESTURES_DRAWN) {
-            int[] all = new int[count];
-            for (int i = 0; i < count; i++) {
-                all[i] = i;
-            }
-            return all;
-        }
         return SvgTracks.drawnPoints(count, GESTURES_DRAWN);
     }
 

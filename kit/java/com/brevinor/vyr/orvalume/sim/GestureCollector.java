@@ -109,9 +109,8 @@ public final class GestureCollector implements TouchManager.GestureListener {
                         + " came to the collector" + (within == null ? "" : " within " + within);
                 if (session != null) {
                     String why = over ? session.noMoreCome() : session.whyNotYet();
-                    throw new AssertionError(counted + "; " + session.counted(
-                            SimulatedTouchDevice.replayedGestureCount(), count, null)
-                            .replace(" came (", " delivered (") + "; "
+                    throw new AssertionError(counted + "; " + session.countedDelivered(
+                            SimulatedTouchDevice.replayedGestureCount(), count) + "; "
                             + (why != null ? why : "no more can come: every replay ended"));
                 }
                 throw new AssertionError(counted + "; " + (over

@@ -228,10 +228,7 @@ final class ListenerCalls {
      * or running.
      */
     synchronized int unfinishedHandOvers() {
-        int count = 0;
-        for (Long test : mQueued.values()) {
-            count += test == mTest ? 1 : 0;
-        }
+        int count = queuedOfTheTest();
         for (Call call : mRunning) {
             count += call.mQueued && call.mTest == mTest ? 1 : 0;
         }

@@ -31,7 +31,7 @@ final class PlaybackPage {
         String template = template();
         int data = template.indexOf(DATA);
         // Each marker once, in the template alone: a name that holds a marker stays a name.
-        String before = fill(template.substring(0, data), "@TITLE@", html(script.name()),
+        String before = fill(template.substring(0, data), "@TITLE@", SvgTracks.text(script.name()),
                 "@META@", meta(script));
         String after = template.substring(data + DATA.length());
         try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(page), 1 << 16)) {
@@ -129,11 +129,6 @@ final class PlaybackPage {
             }
         }
         return out.append('"').toString();
-    }
-
-    static String html(String text) {
-        return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-                .replace("\"", "&quot;");
     }
 
     private static String template() {

@@ -604,8 +604,9 @@ public final class SimulatedTouchSession {
         return mSpeed;
     }
 
-    String counted(long delivered, long count, String within) {
-        return mWaits.counted(delivered, count, within);
+    // "3 of 5 gestures delivered (the script ...)", for a collector's wait.
+    String countedDelivered(long delivered, long count) {
+        return mWaits.counted(delivered, count, null, "delivered");
     }
 
     String noMoreCome() {

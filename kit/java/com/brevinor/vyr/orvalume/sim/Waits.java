@@ -92,10 +92,15 @@ final class Waits {
 
     // "2 of 5 gestures came within 1 second (the script holds 3 gestures a touch manager)"
     String counted(long delivered, long count, String within) {
+        return counted(delivered, count, within, "came");
+    }
+
+    // The same with another verb than "came": "3 of 5 gestures delivered (...)".
+    String counted(long delivered, long count, String within, String verb) {
         SimulatedTouchDevice.Script script = mSession.script();
         int passes = mSession.passes();
         long holds = (long) script.getGestureCount() * passes;
-        return delivered + " of " + count + (count == 1 ? " gesture" : " gestures") + " came"
+        return delivered + " of " + count + (count == 1 ? " gesture" : " gestures") + " " + verb
                 + (within == null ? "" : " within " + within)
                 + " (the script " + mSession.name()
                 + (passes == 1 ? " holds " : " and its " + passes + " passes hold ")
