@@ -8,20 +8,24 @@ import java.util.function.BooleanSupplier;
  * replays, the release of the managers) runs on a cleanup thread kept between tests, and
  * the test waits for it at most its cleanup timeout. A step that outlives its bound is left
  * to finish; until it does, the device is unusable: the first test after it waits up to its
- * own bound for it, the tests after that fail at once.
+ * own bound for it, the tests after that fail at once. One per device.
  */
 final class BoundedCleanup {
     // The top frames of a stuck thread that its failure's message shows: build tools trim
     // causes, and these are where the thread is.
     private static final int SHOWN_FRAMES = 5;
 
-    private static final Object sStuckLock = new Object();
-    // A cleanup that outlived its bound, and what it was about; guarded by sStuckLock.
-    private static CleanupThread sStuckCleanup;
-    private static String sStuckReason;
-    private static boolean sStuckWaitedFor;
+    private final ListenerCalls mCalls;
+    private final Object mStuckLock = new Object();
+    // A cleanup that outlived its bound, and what it was about; guarded by mStuckLock.
+    private CleanupThread mStuckCleanup;
+    private String mStuckReason;
+    private boolean mStuckWaitedFor;
+    private CleanupThread mIdle; // the thread kept between tests; guarded by mStuckLock
 
-    private BoundedCleanup() {}
+    BoundedCleanup(ListenerCalls calls) {
+        mCalls = calls;
+    }
 
     /**
      * Fails while a cleanup of an earlier test is still stuck. The first test after it waits
@@ -29,28 +33,28 @@ final class BoundedCleanup {
      *
      * @throws IllegalStateException naming the stuck thread and where it is
      */
-    static void checkNotStuck(long nanos) {
+    void checkNotStuck(long nanos) {
         CleanupThread stuck;
         boolean waited;
-        synchronized (sStuckLock) {
-            stuck = sStuckCleanup;
-            waited = sStuckWaitedFor;
-            sStuckWaitedFor = true;
+        synchronized (mStuckLock) {
+            stuck = mStuckCleanup;
+            waited = mStuckWaitedFor;
+            mStuckWaitedFor = true;
         }
         if (stuck == null) {
             return;
         }
         if (!stuck.awaitIdle(waited ? 0 : nanos)) {
             String reason;
-            synchronized (sStuckLock) {
-                reason = sStuckReason;
+            synchronized (mStuckLock) {
+                reason = mStuckReason;
             }
             if (reason != null) {
                 throw new IllegalStateException("the simulated touch device is unusable: "
                         + reason + "; that thread has still not returned");
             }
         }
-        CleanupThread.recovered(stuck);
+        recovered(stuck);
     }
 
     /**
@@ -60,14 +64,16 @@ final class BoundedCleanup {
      * @param what what the message calls the step: "the cleanup after T"
      * @param nanos the whole bound, for the message
      */
-    static AssertionError run(String what, Runnable step, long deadline, long nanos) {
-        CleanupThread worker = CleanupThread.take();
+    AssertionError run(String what, Runnable step, long deadline, long nanos) {
+        CleanupThread worker = take();
         if (worker.run(step, deadline)) {
-            CleanupThread.giveBack(worker);
+            giveBack(worker);
             return null;
         }
-        ListenerCalls.Call call = ListenerCalls.get().anyRunningCall();
-        Thread listener = call != null ? call.mThread : untrackedListener();
+        ListenerCalls.Call call = mCalls.anyRunningCall();
+        // A call begun outside any test is not tracked (a program pays nothing for the kit
+        // there), but the observer saw its thread.
+        Thread listener = call != null ? call.mThread : mCalls.untrackedListener();
         Thread stuckThread = listener != null ? listener : worker;
         String reason = what + " waited " + describe(nanos) + " for thread \""
                 + stuckThread.getName() + "\""
@@ -77,27 +83,43 @@ final class BoundedCleanup {
         AssertionError failure = new AssertionError(reason
                 + "; the device stays unusable until it returns (its stack is the cause)",
                 new StuckThread(stuckThread));
-        synchronized (sStuckLock) {
-            sStuckCleanup = worker;
-            sStuckReason = reason;
-            sStuckWaitedFor = false;
+        synchronized (mStuckLock) {
+            mStuckCleanup = worker;
+            mStuckReason = reason;
+            mStuckWaitedFor = false;
         }
         return failure;
     }
 
-    // A listener call that began outside any test is not tracked (a program pays nothing for
-    // the kit there); when one holds a cleanup up, its thread is the one inside a listener.
-    private static Thread untrackedListener() {
-        for (java.util.Map.Entry<Thread, StackTraceElement[]> entry
-                : Thread.getAllStackTraces().entrySet()) {
-            for (StackTraceElement frame : entry.getValue()) {
-                if (frame.getClassName().equals("com.brevinor.vyr.orvalume.TouchManager")
-                        && frame.getMethodName().equals("callListener")) {
-                    return entry.getKey();
-                }
+    private CleanupThread take() {
+        synchronized (mStuckLock) {
+            CleanupThread worker = mIdle;
+            mIdle = null;
+            if (worker != null) {
+                return worker;
             }
         }
-        return null;
+        CleanupThread worker = new CleanupThread(this);
+        worker.start();
+        return worker;
+    }
+
+    private void giveBack(CleanupThread worker) {
+        synchronized (mStuckLock) {
+            mIdle = worker;
+        }
+    }
+
+    // A stuck step came back at last: the device is whole again, and that thread idle.
+    void recovered(CleanupThread worker) {
+        synchronized (mStuckLock) {
+            if (mStuckCleanup != worker) {
+                return;
+            }
+            mStuckCleanup = null;
+            mStuckReason = null;
+        }
+        giveBack(worker);
     }
 
     // Where a thread is, in one line: from the library call it waits in (a lock, a sleep)
@@ -157,28 +179,14 @@ final class BoundedCleanup {
         // How long the test watches for its step to end before it blocks.
         private static final long WATCH_NANOS = TimeUnit.MICROSECONDS.toNanos(50);
 
-        private static CleanupThread sIdle; // guarded by CleanupThread.class
-
+        private final BoundedCleanup mOwner;
         private Runnable mStep; // guarded by this; null when idle
         private volatile boolean mDone;
 
-        private CleanupThread() {
+        CleanupThread(BoundedCleanup owner) {
             super("zuntsim-cleanup");
             setDaemon(true); // a stuck one must not keep the VM from ending
-        }
-
-        static synchronized CleanupThread take() {
-            CleanupThread worker = sIdle;
-            sIdle = null;
-            if (worker == null) {
-                worker = new CleanupThread();
-                worker.start();
-            }
-            return worker;
-        }
-
-        static synchronized void giveBack(CleanupThread worker) {
-            sIdle = worker;
+            mOwner = owner;
         }
 
         // Runs step here and waits for it until deadline; whether it ended in time.
@@ -224,20 +232,8 @@ final class BoundedCleanup {
                     mDone = true;
                     notifyAll();
                 }
-                recovered(this);
+                mOwner.recovered(this);
             }
-        }
-
-        // A stuck step came back at last: the device is whole again, and this thread idle.
-        static void recovered(CleanupThread worker) {
-            synchronized (sStuckLock) {
-                if (sStuckCleanup != worker) {
-                    return;
-                }
-                sStuckCleanup = null;
-                sStuckReason = null;
-            }
-            giveBack(worker);
         }
 
         // Waits at most nanos for the step under way to end; whether it has.

@@ -2,6 +2,7 @@ package com.brevinor.vyr.orvalume.sim;
 
 import com.brevinor.vyr.orvalume.TouchManager;
 
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
@@ -21,9 +22,8 @@ import java.util.concurrent.TimeUnit;
  */
 public final class GestureCollector implements TouchManager.GestureListener {
     private final List<TouchManager.GestureEvent> mEvents = new ArrayList<>(); // guarded by this
-    private final long mReplayMark = SimulatedTouchDevice.replaysStarted();
 
-    /** Makes a collector with no events. */
+    /** Makes a collector with no events; it loads nothing. */
     public GestureCollector() {}
 
     /**
@@ -38,7 +38,7 @@ public final class GestureCollector implements TouchManager.GestureListener {
             mEvents.add(event);
         }
         // Outside the collector's lock: the waits block on the kit's change notification.
-        ListenerCalls.get().collected();
+        Device.get().mCalls.collected();
     }
 
     /** @return the events received so far, in order; a fresh list */
@@ -53,10 +53,11 @@ public final class GestureCollector implements TouchManager.GestureListener {
 
     /**
      * Waits until at least count events have come, and returns those received by then.
-     * Fails as soon as no more can come: every replay begun since the collector was made has
-     * ended, and so have the listener calls of their gestures on executors, with fewer than
-     * count events come; and, under the kit's rule or extension, as soon as a listener of the
-     * test has failed.
+     * Under the kit's rule or extension it is the test's own wait, counting this collector's
+     * events: it fails as soon as no more can come (every replay of the test ended, and the
+     * listener calls of their gestures on executors too) or a listener of the test has
+     * failed. Outside a test it fails at the timeout, or once every replay begun since the
+     * wait began has ended with fewer events come.
      *
      * @param count the events to wait for
      * @param timeout how long to wait at most
@@ -68,64 +69,31 @@ public final class GestureCollector implements TouchManager.GestureListener {
      */
     public List<TouchManager.GestureEvent> await(int count, long timeout, TimeUnit unit) {
         Objects.requireNonNull(unit, "unit");
-        long deadline = System.nanoTime() + unit.toNanos(timeout);
-        ListenerCalls calls = ListenerCalls.get();
-        while (true) {
-            // Read before the checks: a change after them ends the block below at once.
-            long version = calls.version();
-            int came;
-            synchronized (this) {
-                came = mEvents.size();
-                if (came >= count) {
-                    return new ArrayList<>(mEvents);
-                }
-            }
-            SimulatedTouchSession session = SimulatedTouchSession.holder();
-            if (session != null) {
-                AssertionError failure = session.pendingFailure();
-                if (failure != null) {
-                    throw failure;
-                }
-            }
-            // Under the rule or extension, the replays of the test count; else those begun
-            // since the collector was made.
-            boolean begun = session != null ? session.replaysOfTheTest() > 0
-                    : SimulatedTouchDevice.replaysStarted() > mReplayMark;
-            // Nothing more comes once every replay has ended and no listener call of their
-            // gestures is left in an executor, however many were delivered elsewhere.
-            boolean over = begun && SimulatedTouchDevice.runningReplays() == 0
-                    && ListenerCalls.get().unfinishedHandOvers() == 0;
-            boolean late = System.nanoTime() - deadline >= 0;
-            synchronized (this) {
-                // Events that came since the count above, before the replays ended.
-                came = mEvents.size();
-                if (came >= count) {
-                    return new ArrayList<>(mEvents);
-                }
-            }
-            if (over || late) {
-                String within = late ? Waits.describe(timeout, unit) : null;
-                String counted = came + " of " + count + (count == 1 ? " gesture" : " gestures")
-                        + " came to the collector" + (within == null ? "" : " within " + within);
-                if (session != null) {
-                    String why = over ? session.noMoreCome() : session.whyNotYet();
-                    throw new AssertionError(counted + "; " + session.countedDelivered(
-                            SimulatedTouchDevice.replayedGestureCount(), count) + "; "
-                            + (why != null ? why : "no more can come: every replay ended"));
-                }
-                throw new AssertionError(counted + "; " + (over
-                        ? "no more can come: every replay ended after "
-                                + SimulatedTouchDevice.replayedGestureCount() + " gestures"
-                        : SimulatedTouchDevice.runningReplays() + " replays still run"));
-            }
-            try {
-                // A gesture collected, a listener call, a manager or a replay's change.
-                calls.awaitChange(version, deadline - System.nanoTime());
-            } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
-                throw new AssertionError("interrupted while waiting for " + count
-                        + " gestures; " + came + " came");
-            }
+        await(count, unit.toNanos(timeout), Waits.describe(timeout, unit));
+        return events();
+    }
+
+    /**
+     * Waits as {@link #await(int, long, TimeUnit)} does.
+     *
+     * @param count the events to wait for
+     * @param timeout how long to wait at most
+     * @return the events, in order; a fresh list
+     * @throws AssertionError as {@link #await(int, long, TimeUnit)}
+     * @throws NullPointerException if timeout is null
+     */
+    public List<TouchManager.GestureEvent> await(int count, Duration timeout) {
+        await(count, Waits.nanos(timeout), Waits.describe(timeout));
+        return events();
+    }
+
+    private void await(int count, long nanos, String within) {
+        Device device = Device.get();
+        DeviceRun run = device.current();
+        if (run != null) {
+            run.waits().awaitCollected(this::count, count, nanos, within);
+        } else {
+            Waits.awaitOutsideATest(device.mCalls, this::count, count, nanos, within);
         }
     }
 }

@@ -2,6 +2,7 @@ package com.brevinor.vyr.orvalume.sim;
 
 import com.brevinor.vyr.orvalume.TouchManager;
 
+import java.lang.ref.WeakReference;
 import java.util.ArrayList;
 import java.util.IdentityHashMap;
 import java.util.List;
@@ -10,82 +11,145 @@ import java.util.concurrent.TimeUnit;
 
 /**
  * What the kit knows of the process's touch managers, from the observer that
- * {@code TouchManager} calls where things happen: the managers set up and not released
- * (subclasses included), the gestures waiting in executors, the listener calls under way
- * and, for the test that holds the device, the gestures its listeners received and what
- * they threw. Waits block on this object's monitor, which every change notifies.
+ * {@code TouchManager} calls where things happen: the managers set up during the test and
+ * not released (subclasses included), the gestures waiting in executors, the listener calls
+ * under way and, for the test that holds the device, the gestures its listeners received
+ * and finished, those that reached a manager with no listener, and what the listeners
+ * threw. Waits block on this object's monitor, which every change notifies.
+ *
+ * <p>It holds no strong reference to a manager that the app made: one that the app drops is
+ * collected as on the device, and the test in which that happened without a release is told
+ * so. Outside a test it keeps nothing.
  *
  * <p>A call or a queued gesture belongs to the test that held the device when it began or
  * was queued: one that ends after its test has ended is charged to no later test.
  */
 final class ListenerCalls {
-    private static final ListenerCalls sInstance = new ListenerCalls();
-
     /** A listener call under way. */
     static final class Call {
         final Thread mThread;
-        final TouchManager mManager;
         final TouchManager.GestureEvent mEvent;
+        final String mManager; // the manager's class, for messages
         final long mTest;
         final boolean mQueued; // it came through an executor
 
         Call(Thread thread, TouchManager manager, TouchManager.GestureEvent event, long test,
                 boolean queued) {
             mThread = thread;
-            mManager = manager;
+            mManager = describe(manager);
             mEvent = event;
             mTest = test;
             mQueued = queued;
         }
     }
 
+    /** A manager set up during a test: weakly held, with where it was made. */
+    static final class Made extends WeakReference<TouchManager> {
+        final String mClassName;
+        final StackTraceElement[] mWhere;
+
+        Made(TouchManager manager, StackTraceElement[] where) {
+            super(manager);
+            mClassName = manager.getClass().getName();
+            mWhere = where;
+        }
+    }
+
+    private final ReplayWatch mWatch;
+
     // Guarded by this.
-    private final Map<TouchManager, Boolean> mLive = new IdentityHashMap<>();
+    private final List<Made> mMade = new ArrayList<>();
     private final Map<TouchManager.GestureEvent, Long> mQueued = new IdentityHashMap<>();
     private final List<Call> mRunning = new ArrayList<>();
     private final List<TouchManager.GestureEvent> mReceived = new ArrayList<>();
+    private final List<TouchManager.GestureEvent> mHandled = new ArrayList<>();
     private final List<AssertionError> mFailures = new ArrayList<>();
+    private long mUnheard; // the test's gestures that reached a manager with no listener
     private long mTest; // the test that holds the device, or 0
     private long mLastTest;
     // Outside a test, with no call or queued gesture of one left, a program that merely has
     // the kit on its class path pays two volatile reads per gesture and takes no lock.
     private volatile boolean mWatching; // mTest != 0
     private volatile int mTracked; // mQueued.size() + mRunning.size()
+    // The thread of the latest listener call begun outside any test and not yet ended: the
+    // one a cleanup held up by such a call waits for.
+    private volatile Thread mUntracked;
     private long mVersion; // counts the changes that a wait may be waiting for
     private int mWaiters; // waits under way, which the replay's watch serves
 
-    private ListenerCalls() {}
-
-    static ListenerCalls get() {
-        return sInstance;
+    ListenerCalls() {
+        mWatch = new ReplayWatch(this);
     }
 
     /** A test takes the device: what it receives and throws is kept from now on. */
     synchronized void beginTest() {
         mTest = ++mLastTest;
         mWatching = true;
-        mReceived.clear();
-        mFailures.clear();
+        clearTheTest();
         changed();
+    }
+
+    private void clearTheTest() {
+        mReceived.clear();
+        mHandled.clear();
+        mFailures.clear();
+        mMade.clear();
+        mUnheard = 0;
     }
 
     /** The test has given the device back. */
     synchronized void endTest() {
         mTest = 0;
         mWatching = false;
-        mReceived.clear();
-        mFailures.clear();
+        clearTheTest();
         changed();
     }
 
-    synchronized void setUp(TouchManager manager) {
-        mLive.put(manager, Boolean.TRUE);
-        changed(); // a new replay for the watch
+    /** A manager has set up its client, called in its constructor. */
+    void setUp(TouchManager manager) {
+        if (!mWatching) {
+            return;
+        }
+        StackTraceElement[] where = Device.madeWhere(new Throwable().getStackTrace());
+        synchronized (this) {
+            if (mTest != 0) {
+                mMade.add(new Made(manager, where));
+            }
+            changed(); // a new replay for the watch
+        }
     }
 
-    synchronized void released(TouchManager manager) {
-        mLive.remove(manager);
-        changed();
+    void released(TouchManager manager) {
+        if (!mWatching) {
+            return;
+        }
+        synchronized (this) {
+            for (int i = 0; i < mMade.size(); ++i) {
+                if (mMade.get(i).get() == manager) {
+                    mMade.remove(i);
+                    break;
+                }
+            }
+            changed();
+        }
+    }
+
+    /** The test's gesture reached a manager that had no listener. */
+    void unheard() {
+        if (!mWatching) {
+            return;
+        }
+        synchronized (this) {
+            if (mTest != 0) {
+                mUnheard++;
+            }
+            changed();
+        }
+    }
+
+    /** The test's gestures that reached a manager with no listener. */
+    synchronized long unheardOfTheTest() {
+        return mUnheard;
     }
 
     // Under this object's lock.
@@ -109,9 +173,33 @@ final class ListenerCalls {
         return mVersion;
     }
 
-    /** The managers set up and not released, subclasses included; a fresh list. */
+    /**
+     * The managers set up during the test and not released, subclasses included, that are
+     * still reachable; a fresh list.
+     */
     synchronized List<TouchManager> liveManagers() {
-        return new ArrayList<>(mLive.keySet());
+        List<TouchManager> live = new ArrayList<>();
+        for (Made made : mMade) {
+            TouchManager manager = made.get();
+            if (manager != null) {
+                live.add(manager);
+            }
+        }
+        return live;
+    }
+
+    /**
+     * The managers set up during the test that were collected without a release, which
+     * are forgotten; a fresh list.
+     */
+    synchronized List<Made> collectedUnreleased() {
+        List<Made> collected = new ArrayList<>();
+        for (int i = mMade.size() - 1; i >= 0; --i) {
+            if (mMade.get(i).get() == null) {
+                collected.add(0, mMade.remove(i));
+            }
+        }
+        return collected;
     }
 
     private boolean ignored() {
@@ -156,6 +244,7 @@ final class ListenerCalls {
 
     void called(TouchManager manager, TouchManager.GestureEvent event) {
         if (ignored()) {
+            mUntracked = Thread.currentThread();
             return;
         }
         synchronized (this) {
@@ -177,6 +266,9 @@ final class ListenerCalls {
 
     void ended(TouchManager.GestureEvent event, Throwable exception) {
         if (mTracked == 0) {
+            if (mUntracked == Thread.currentThread()) {
+                mUntracked = null;
+            }
             return;
         }
         synchronized (this) {
@@ -193,10 +285,13 @@ final class ListenerCalls {
             if (call.mThread == thread && call.mEvent == event) {
                 mRunning.remove(i);
                 tracked();
-                if (exception != null && call.mTest == mTest && mTest != 0) {
-                    mFailures.add(new AssertionError("a gesture listener of "
-                            + describe(call.mManager) + " threw on thread \"" + thread.getName()
-                            + "\" with " + event + ": " + exception, exception));
+                if (call.mTest == mTest && mTest != 0) {
+                    mHandled.add(event);
+                    if (exception != null) {
+                        mFailures.add(new AssertionError("a gesture listener of "
+                                + call.mManager + " threw on thread \"" + thread.getName()
+                                + "\" with " + event + ": " + exception, exception));
+                    }
                 }
                 break;
             }
@@ -212,6 +307,18 @@ final class ListenerCalls {
     /** The gestures whose listener call began during the test, in order; a fresh list. */
     synchronized List<TouchManager.GestureEvent> received() {
         return new ArrayList<>(mReceived);
+    }
+
+    /**
+     * The test's gestures whose listener call has ended (returned or thrown), in the order
+     * the calls ended; a fresh list.
+     */
+    synchronized List<TouchManager.GestureEvent> handled() {
+        return new ArrayList<>(mHandled);
+    }
+
+    synchronized int handledCount() {
+        return mHandled.size();
     }
 
     /** What the test's listeners threw so far, in order; a fresh list. */
@@ -259,6 +366,11 @@ final class ListenerCalls {
         return mRunning.isEmpty() ? null : mRunning.get(0);
     }
 
+    /** The thread of a listener call begun outside any test and not yet ended, or null. */
+    Thread untrackedListener() {
+        return mUntracked;
+    }
+
     /**
      * Waits until no listener call of the test runs and none of its gestures waits in an
      * executor, or until the deadline (of System.nanoTime()); whether it came. An interrupt
@@ -294,7 +406,7 @@ final class ListenerCalls {
      * @throws InterruptedException if the thread is interrupted
      */
     void awaitChange(long version, long nanos) throws InterruptedException {
-        ReplayWatch.serve();
+        mWatch.serve();
         synchronized (this) {
             mWaiters++;
             notifyAll(); // wakes the watch, not the other waits: they wait for a change

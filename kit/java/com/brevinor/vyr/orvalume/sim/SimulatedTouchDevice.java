@@ -99,8 +99,11 @@ public final class SimulatedTouchDevice {
      *
      * @param speed the factor that divides every pause
      * @throws IllegalArgumentException if speed is NaN, zero or negative
+     * @throws IllegalStateException while a test holds the device under the rule or the
+     *     extension, whose {@code atSpeed} sets it for the test
      */
     public static void setReplaySpeed(double speed) {
+        refuseDuringATest("setReplaySpeed", "atSpeed");
         if (!(speed > 0)) {
             throw new IllegalArgumentException("not a replay speed: " + speed);
         }
@@ -114,8 +117,11 @@ public final class SimulatedTouchDevice {
      *
      * @param passes the number of passes
      * @throws IllegalArgumentException if passes is less than 1
+     * @throws IllegalStateException while a test holds the device under the rule or the
+     *     extension, whose {@code repeated} sets it for the test
      */
     public static void setReplayRepeat(int passes) {
+        refuseDuringATest("setReplayRepeat", "repeated");
         if (passes < 1) {
             throw new IllegalArgumentException("not a number of passes: " + passes);
         }
@@ -158,9 +164,30 @@ public final class SimulatedTouchDevice {
     /**
      * Forgets the loaded script (replays running go on), and sets the replay speed and the
      * passes back to 1 and {@link #replayedGestureCount} to zero.
+     *
+     * @throws IllegalStateException while a test holds the device under the rule or the
+     *     extension, which resets it after the test
      */
     public static void reset() {
+        refuseDuringATest("reset", null);
         nativeReset();
+    }
+
+    // The test's own settings stay the test's: the rule and the extension set them.
+    private static void refuseDuringATest(String call, String instead) {
+        if (Device.get().held()) {
+            throw new IllegalStateException("SimulatedTouchDevice." + call + " while a test holds "
+                    + "the simulated touch device: the rule or the extension "
+                    + (instead == null ? "resets the device after each test"
+                            : "sets it for each test (" + instead + ")"));
+        }
+    }
+
+    // A test's start: the device as new, with the test's speed and passes.
+    static void resetForTest(double speed, int passes) {
+        nativeReset();
+        nativeSetReplaySpeed(speed);
+        nativeSetReplayRepeat(passes);
     }
 
     static byte[] utf8(String text) {

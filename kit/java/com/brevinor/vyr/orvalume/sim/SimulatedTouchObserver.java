@@ -10,7 +10,7 @@ import com.brevinor.vyr.orvalume.TouchManagerObserver;
  * are set up and which listener calls run, returned or threw. Tests do not call it.
  */
 public final class SimulatedTouchObserver implements TouchManagerObserver {
-    private final ListenerCalls mCalls = ListenerCalls.get();
+    private final ListenerCalls mCalls = Device.get().mCalls;
 
     /** Made by {@link java.util.ServiceLoader}. */
     public SimulatedTouchObserver() {}

@@ -11,18 +11,18 @@ import java.util.concurrent.TimeUnit;
  * the order they asked. Before a test waits for its turn its natives must have loaded: when
  * they cannot, the first test fails with the loader's own error and every later one at
  * once with the same cause in the first line of its message, so that no test waits for a
- * turn that a failed one could keep.
+ * turn that a failed one could keep. One per device.
  */
 final class Turns {
-    private static final Semaphore sTurn = new Semaphore(1, true);
+    private final Semaphore mTurn = new Semaphore(1, true);
     // The thread whose test holds the device: a second hold on it would wait for itself.
-    private static volatile Thread sHolder;
+    private volatile Thread mHolder;
 
-    // Guarded by Turns.class.
-    private static boolean sLoaded;
-    private static Throwable sLoadFailure;
+    // Guarded by this.
+    private boolean mLoaded;
+    private Throwable mLoadFailure;
 
-    private Turns() {}
+    Turns() {}
 
     /**
      * Loads the simulated device's natives and the bridge, once per VM.
@@ -30,24 +30,24 @@ final class Turns {
      * @throws IllegalStateException if an earlier test could not load them, with that cause
      * @throws Error what the natives' loader threw, the first time
      */
-    static synchronized void requireNatives() {
-        if (sLoaded) {
+    synchronized void requireNatives() {
+        if (mLoaded) {
             return;
         }
-        if (sLoadFailure != null) {
+        if (mLoadFailure != null) {
             throw new IllegalStateException("the simulated touch device cannot be used in this VM: "
-                    + firstLine(sLoadFailure), sLoadFailure);
+                    + firstLine(mLoadFailure), mLoadFailure);
         }
         try {
             for (Class<?> cls : new Class<?>[] {SimulatedTouchDevice.class, TouchManager.class}) {
                 Class.forName(cls.getName(), true, cls.getClassLoader());
             }
-            sLoaded = true;
+            mLoaded = true;
         } catch (ClassNotFoundException e) {
-            sLoadFailure = e;
+            mLoadFailure = e;
             throw new IllegalStateException(e);
         } catch (RuntimeException | Error e) {
-            sLoadFailure = e;
+            mLoadFailure = e;
             throw e;
         }
     }
@@ -70,8 +70,8 @@ final class Turns {
      * @throws IllegalStateException if this thread holds it already
      * @throws AssertionError if interrupted while waiting, its interrupt status kept
      */
-    static void take() {
-        if (sHolder == Thread.currentThread()) {
+    void take() {
+        if (mHolder == Thread.currentThread()) {
             throw new IllegalStateException("the simulated touch device is held already by this "
                     + "thread: one test takes one SimulatedTouchRule or SimulatedTouchExtension");
         }
@@ -82,7 +82,7 @@ final class Turns {
                 @Override
                 public boolean block() throws InterruptedException {
                     if (!mTaken) {
-                        sTurn.acquire();
+                        mTurn.acquire();
                         mTaken = true;
                     }
                     return true;
@@ -92,7 +92,7 @@ final class Turns {
                 public boolean isReleasable() {
                     // The untimed tryAcquire would barge past the tests that wait.
                     try {
-                        return mTaken || (mTaken = sTurn.tryAcquire(0, TimeUnit.SECONDS));
+                        return mTaken || (mTaken = mTurn.tryAcquire(0, TimeUnit.SECONDS));
                     } catch (InterruptedException e) {
                         Thread.currentThread().interrupt();
                         return false;
@@ -103,12 +103,12 @@ final class Turns {
             Thread.currentThread().interrupt();
             throw new AssertionError("interrupted while waiting for the simulated touch device");
         }
-        sHolder = Thread.currentThread();
+        mHolder = Thread.currentThread();
     }
 
     /** Gives the device back; called once per take that returned. */
-    static void giveBack() {
-        sHolder = null;
-        sTurn.release();
+    void giveBack() {
+        mHolder = null;
+        mTurn.release();
     }
 }

@@ -1,37 +1,76 @@
 package com.brevinor.vyr.orvalume.sim;
 
+import com.brevinor.vyr.orvalume.TouchManager;
+
+import java.time.Duration;
+import java.util.List;
 import java.util.Locale;
 import java.util.Objects;
 import java.util.concurrent.TimeUnit;
+import java.util.function.IntSupplier;
 
 /**
- * The waits of a test and what they say when they fail. A wait counts work done: a gesture
- * counts once its delivery has returned and, when its listener runs on an executor, once
- * that listener call has ended. It fails at once when a listener has failed or no more
- * can come, and at its timeout with where the replays are.
+ * The waits of a test and what they say when they fail: the handle's and a collector's are
+ * one wait, counting different things. A wait counts work done: a gesture counts once its
+ * listener call has ended, on the client's thread or on an executor. It fails at once when a
+ * listener has failed or no more can come, and at its timeout with where the replays are.
  */
 final class Waits {
-    private final SimulatedTouchSession mSession;
-    private final ListenerCalls mCalls = ListenerCalls.get();
+    private final DeviceRun mRun;
+    private final ListenerCalls mCalls;
 
-    Waits(SimulatedTouchSession session) {
-        mSession = session;
+    Waits(DeviceRun run, ListenerCalls calls) {
+        mRun = run;
+        mCalls = calls;
     }
 
-    /** The test's gestures whose delivery and listener call have ended. */
-    long doneGestures() {
-        // Read in this order: a gesture handed over after the count is in neither.
-        long delivered = SimulatedTouchDevice.replayedGestureCount();
-        return Math.max(0, delivered - mCalls.unfinishedHandOvers());
+    /** What a wait counts, and how its failure names it. */
+    private interface Goal {
+        int reached();
+
+        String counted(long reached, long count, String within);
     }
 
-    void awaitGestures(int count, long timeout, TimeUnit unit) {
-        Objects.requireNonNull(unit, "unit");
-        mSession.script();
-        long deadline = System.nanoTime() + unit.toNanos(timeout);
+    List<TouchManager.GestureEvent> awaitGestures(int count, long nanos, String within) {
+        mRun.checkOpen();
+        await(new Goal() {
+            @Override
+            public int reached() {
+                return mCalls.handledCount();
+            }
+
+            @Override
+            public String counted(long reached, long count, String within) {
+                return Waits.this.counted(reached, count, within, "came");
+            }
+        }, count, nanos, within);
+        return mCalls.handled();
+    }
+
+    /** A collector's wait under the test: the collector's count, with the test's reasons. */
+    void awaitCollected(IntSupplier collected, int count, long nanos, String within) {
+        mRun.checkOpen();
+        await(new Goal() {
+            @Override
+            public int reached() {
+                return collected.getAsInt();
+            }
+
+            @Override
+            public String counted(long reached, long count, String within) {
+                return reached + " of " + count + (count == 1 ? " gesture" : " gestures")
+                        + " came to the collector" + (within == null ? "" : " within " + within)
+                        + "; " + Waits.this.counted(mCalls.handledCount(), count, null,
+                                "handled by the test's listeners");
+            }
+        }, count, nanos, within);
+    }
+
+    private void await(Goal goal, int count, long nanos, String within) {
+        long deadline = System.nanoTime() + nanos;
         while (true) {
             long version = mCalls.version();
-            long done = doneGestures();
+            long done = goal.reached();
             if (done >= count) {
                 return;
             }
@@ -43,38 +82,37 @@ final class Waits {
             if (over != null) {
                 // Read again: the last gestures may have come since the count above, and
                 // every one has been counted by the time its replay has ended.
-                done = doneGestures();
+                done = goal.reached();
                 if (done >= count) {
                     return;
                 }
-                throw new AssertionError(counted(done, count, null) + "; " + over);
+                throw new AssertionError(goal.counted(done, count, null) + "; " + over
+                        + unheard());
             }
             if (System.nanoTime() - deadline >= 0) {
-                throw new AssertionError(counted(done, count, describe(timeout, unit)) + "; "
-                        + whyNotYet());
+                throw new AssertionError(goal.counted(done, count, within) + "; " + whyNotYet()
+                        + unheard());
             }
             awaitChange(version, deadline);
         }
     }
 
-    void awaitReplayEnd(long timeout, TimeUnit unit) {
-        Objects.requireNonNull(unit, "unit");
-        mSession.script();
-        long deadline = System.nanoTime() + unit.toNanos(timeout);
+    void awaitReplayEnd(long nanos, String within) {
+        mRun.checkOpen();
+        long deadline = System.nanoTime() + nanos;
         while (true) {
             long version = mCalls.version();
             AssertionError failure = mCalls.firstFailure();
             if (failure != null) {
                 throw failure;
             }
-            if (mSession.replaysOfTheTest() > 0 && SimulatedTouchDevice.runningReplays() == 0
+            if (mRun.replaysOfTheTest() > 0 && SimulatedTouchDevice.runningReplays() == 0
                     && mCalls.unfinishedHandOvers() == 0) {
                 return;
             }
             if (System.nanoTime() - deadline >= 0) {
-                throw new AssertionError("the replay did not end within "
-                        + describe(timeout, unit) + ": " + doneGestures()
-                        + " gestures came; " + whyNotYet());
+                throw new AssertionError("the replay did not end within " + within + ": "
+                        + mCalls.handledCount() + " gestures came; " + whyNotYet());
             }
             awaitChange(version, deadline);
         }
@@ -82,40 +120,85 @@ final class Waits {
 
     // Blocks until a listener, a manager or the client's replay changes something.
     private void awaitChange(long version, long deadline) {
+        awaitChange(mCalls, version, deadline);
+    }
+
+    private static void awaitChange(ListenerCalls calls, long version, long deadline) {
         try {
-            mCalls.awaitChange(version, deadline - System.nanoTime());
+            calls.awaitChange(version, deadline - System.nanoTime());
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
             throw new AssertionError("interrupted while waiting for the replay");
         }
     }
 
-    // "2 of 5 gestures came within 1 second (the script holds 3 gestures a touch manager)"
-    String counted(long delivered, long count, String within) {
-        return counted(delivered, count, within, "came");
+    /**
+     * A collector's wait outside any test: for its count, until the timeout or, once a
+     * replay begun since the wait began has ended with no listener call left, at once.
+     */
+    static void awaitOutsideATest(ListenerCalls calls, IntSupplier collected, int count,
+            long nanos, String within) {
+        long deadline = System.nanoTime() + nanos;
+        long mark = SimulatedTouchDevice.replaysStarted() - SimulatedTouchDevice.runningReplays();
+        while (true) {
+            long version = calls.version();
+            int came = collected.getAsInt();
+            if (came >= count) {
+                return;
+            }
+            boolean over = SimulatedTouchDevice.replaysStarted() > mark
+                    && SimulatedTouchDevice.runningReplays() == 0
+                    && calls.unfinishedHandOvers() == 0;
+            boolean late = System.nanoTime() - deadline >= 0;
+            came = collected.getAsInt(); // what came before the replays ended counts
+            if (came >= count) {
+                return;
+            }
+            if (over || late) {
+                throw new AssertionError(came + " of " + count
+                        + (count == 1 ? " gesture" : " gestures") + " came to the collector"
+                        + (late ? " within " + within : "") + "; " + (over
+                                ? "no more can come: every replay ended after "
+                                        + SimulatedTouchDevice.replayedGestureCount() + " gestures"
+                                : SimulatedTouchDevice.runningReplays() + " replays still run"));
+            }
+            awaitChange(calls, version, deadline);
+        }
     }
 
-    // The same with another verb than "came": "3 of 5 gestures delivered (...)".
-    String counted(long delivered, long count, String within, String verb) {
-        SimulatedTouchDevice.Script script = mSession.script();
-        int passes = mSession.passes();
+    // "2 of 5 gestures came within 1 second (the script holds 3 gestures a touch manager)"
+    private String counted(long delivered, long count, String within, String verb) {
+        SimulatedTouchDevice.Script script = mRun.script();
+        int passes = mRun.configuration().passes();
         long holds = (long) script.getGestureCount() * passes;
         return delivered + " of " + count + (count == 1 ? " gesture" : " gestures") + " " + verb
                 + (within == null ? "" : " within " + within)
-                + " (the script " + mSession.name()
+                + " (the script " + mRun.configuration().name()
                 + (passes == 1 ? " holds " : " and its " + passes + " passes hold ")
                 + holds + (holds == 1 ? " gesture" : " gestures") + " for each touch manager)";
     }
 
+    // The gestures that went to nobody, which a failed wait names: the most common reason.
+    private String unheard() {
+        long unheard = mCalls.unheardOfTheTest();
+        return unheard == 0 ? "" : "; " + unheardLine(unheard);
+    }
+
+    static String unheardLine(long unheard) {
+        return unheard + (unheard == 1 ? " gesture" : " gestures")
+                + " reached a TouchManager with no listener (set the listener before enable)";
+    }
+
     // Why no more gestures can come, or null while some may.
     String noMoreCome() {
-        if (mSession.replaysOfTheTest() == 0 || SimulatedTouchDevice.runningReplays() > 0
-                || mCalls.unfinishedHandOvers() > 0 || mCalls.firstFailure() != null) {
+        if (mRun.replaysOfTheTest() == 0 || SimulatedTouchDevice.runningReplays() > 0
+                || mCalls.unfinishedHandOvers() > 0 || mCalls.runningCall() != null
+                || mCalls.firstFailure() != null) {
             return null;
         }
         boolean stopped = false;
         int live = 0;
-        long holds = (long) mSession.script().getGestureCount() * mSession.passes();
+        long holds = (long) mRun.script().getGestureCount() * mRun.configuration().passes();
         for (ReplayStatus status : SimulatedTouchDevice.replayStatuses()) {
             live++;
             stopped |= status.mStopRequested && status.mDelivered < holds;
@@ -131,7 +214,7 @@ final class Waits {
 
     // Where the replays and the listeners are while more may come.
     String whyNotYet() {
-        if (mSession.replaysOfTheTest() == 0) {
+        if (mRun.replaysOfTheTest() == 0) {
             return "no replay began: the test made no touch manager";
         }
         ListenerCalls.Call call = mCalls.runningCall();
@@ -150,7 +233,7 @@ final class Waits {
                 case ReplayStatus.STARTING:
                     return "the replay has not reached its first gesture";
                 case ReplayStatus.HOLDING: {
-                    SimulatedTouchDevice.Script script = mSession.script();
+                    SimulatedTouchDevice.Script script = mRun.script();
                     String feature = script.hasGestureFeature()
                             ? "gesture feature " + script.getGestureFeature() : "gesture feature";
                     return "the replay waits for its " + feature + " to be enabled, "
@@ -161,7 +244,7 @@ final class Waits {
                 case ReplayStatus.PAUSING:
                     return "the replay waits out the pause before gesture " + (status.mGesture + 1)
                             + " of pass " + (status.mPass + 1) + " (replay speed "
-                            + mSession.speed() + ")";
+                            + mRun.configuration().speed() + ")";
                 case ReplayStatus.DELIVERING:
                     return "a gesture listener has not returned from gesture "
                             + (status.mGesture + 1) + " of pass " + (status.mPass + 1);
@@ -176,5 +259,22 @@ final class Waits {
     static String describe(long timeout, TimeUnit unit) {
         String name = unit.toString().toLowerCase(Locale.ROOT);
         return timeout + " " + (timeout == 1 ? name.substring(0, name.length() - 1) : name);
+    }
+
+    static String describe(Duration timeout) {
+        long nanos = nanos(timeout);
+        if (nanos % 1_000_000_000L == 0) {
+            return describe(nanos / 1_000_000_000L, TimeUnit.SECONDS);
+        }
+        return describe(TimeUnit.NANOSECONDS.toMillis(nanos), TimeUnit.MILLISECONDS);
+    }
+
+    static long nanos(Duration timeout) {
+        Objects.requireNonNull(timeout, "timeout");
+        try {
+            return Math.max(0, timeout.toNanos());
+        } catch (ArithmeticException e) {
+            return timeout.isNegative() ? 0 : Long.MAX_VALUE;
+        }
     }
 }

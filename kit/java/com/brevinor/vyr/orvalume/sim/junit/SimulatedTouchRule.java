@@ -1,17 +1,19 @@
 package com.brevinor.vyr.orvalume.sim.junit;
 
-import com.brevinor.vyr.orvalume.TouchManager;
 import com.brevinor.vyr.orvalume.sim.GestureScript;
 import com.brevinor.vyr.orvalume.sim.GestureScriptBuilder;
-import com.brevinor.vyr.orvalume.sim.LogLine;
+import com.brevinor.vyr.orvalume.sim.SimulatedTouchAdapter;
+import com.brevinor.vyr.orvalume.sim.SimulatedTouchConfiguration;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchSession;
+import com.brevinor.vyr.orvalume.sim.internal.TestId;
+import com.brevinor.vyr.orvalume.sim.internal.TestRun;
+import com.brevinor.vyr.orvalume.sim.internal.TestRuns;
 
 import java.nio.file.Path;
-import java.util.List;
 import java.util.Objects;
-import java.util.concurrent.TimeUnit;
 
+import org.junit.internal.AssumptionViolatedException;
 import org.junit.rules.TestRule;
 import org.junit.runner.Description;
 import org.junit.runners.model.Statement;
@@ -42,25 +44,43 @@ import org.junit.runners.model.Statement;
  * }
  * </pre>
  *
+ * <p>The test's own manager and collector are {@link #manager()} and {@link #gestures()};
+ * {@link #session()} is the test's {@link SimulatedTouchSession}, whose methods the rule also
+ * has.
+ *
  * <p>A gesture listener that throws, on the client's thread or on any executor, fails the
  * test with its exception as the cause, whether or not the test waited for it. The cleanup
  * waits at most {@link #cleanupTimeout} (5 seconds by default) for the listeners and the
  * client's thread: a listener that never returns fails its test naming its thread and
- * where it is, and the tests after it fail at once. Tests
+ * where it is; the first test after it waits up to its own bound for that thread, and the
+ * tests after that fail at once until it returns. Tests
  * in one VM take turns on the device (each holds it from before to after), so they may run
  * in parallel. The process's log is kept, not written: {@link #logs()} reads it, and a
  * failed test shows it with its failure. A failed test leaves a picture of its gestures,
- * named in its failure's second line ({@link SimulatedTouchSession#withPicture}).
+ * named in a suppressed exception beside its failure; the failure itself is reported as the
+ * test threw it.
  *
  * <p>By default the replay has no pauses ({@link SimulatedTouchDevice#NO_PAUSES}), so tests
  * do not wait out a script's timing; {@link #atSpeed} sets another. Its methods may be
  * called from any thread of the test.
  */
-public final class SimulatedTouchRule implements TestRule {
-    private final SimulatedTouchSession mSession;
+public final class SimulatedTouchRule extends SimulatedTouchAdapter<SimulatedTouchRule>
+        implements TestRule {
+    private volatile TestRun mRun; // the running test's
 
-    private SimulatedTouchRule(SimulatedTouchSession session) {
-        mSession = session;
+    private SimulatedTouchRule(SimulatedTouchConfiguration configuration) {
+        super(configuration);
+    }
+
+    /**
+     * Makes a rule that opens the device with a configuration before each test.
+     *
+     * @param configuration the script and settings
+     * @return the rule
+     * @throws NullPointerException if configuration is null
+     */
+    public static SimulatedTouchRule of(SimulatedTouchConfiguration configuration) {
+        return new SimulatedTouchRule(Objects.requireNonNull(configuration, "configuration"));
     }
 
     /**
@@ -71,7 +91,7 @@ public final class SimulatedTouchRule implements TestRule {
      * @throws NullPointerException if path is null
      */
     public static SimulatedTouchRule fromFile(String path) {
-        return new SimulatedTouchRule(SimulatedTouchSession.ofFile(path));
+        return of(SimulatedTouchConfiguration.ofFile(path));
     }
 
     /**
@@ -82,7 +102,7 @@ public final class SimulatedTouchRule implements TestRule {
      * @throws NullPointerException if path is null
      */
     public static SimulatedTouchRule fromFile(Path path) {
-        return new SimulatedTouchRule(SimulatedTouchSession.ofFile(path));
+        return of(SimulatedTouchConfiguration.ofFile(path));
     }
 
     /**
@@ -96,7 +116,7 @@ public final class SimulatedTouchRule implements TestRule {
      * @throws NullPointerException if name is null
      */
     public static SimulatedTouchRule fromResource(String name) {
-        return new SimulatedTouchRule(SimulatedTouchSession.ofResource(name));
+        return of(SimulatedTouchConfiguration.ofResource(name));
     }
 
     /**
@@ -109,8 +129,7 @@ public final class SimulatedTouchRule implements TestRule {
      * @throws NullPointerException if anchor or name is null
      */
     public static SimulatedTouchRule fromResource(Class<?> anchor, String name) {
-        return new SimulatedTouchRule(SimulatedTouchSession.ofResource(
-                Objects.requireNonNull(anchor, "anchor").getClassLoader(), name));
+        return of(SimulatedTouchConfiguration.ofResource(anchor, name));
     }
 
     /**
@@ -126,8 +145,7 @@ public final class SimulatedTouchRule implements TestRule {
      * @throws NullPointerException if builder is null
      */
     public static SimulatedTouchRule fromScript(GestureScriptBuilder builder) {
-        return new SimulatedTouchRule(
-                SimulatedTouchSession.ofScript(Objects.requireNonNull(builder, "builder").build()));
+        return of(SimulatedTouchConfiguration.ofScript(builder));
     }
 
     /**
@@ -139,50 +157,27 @@ public final class SimulatedTouchRule implements TestRule {
      * @throws NullPointerException if script is null
      */
     public static SimulatedTouchRule fromScript(GestureScript script) {
-        return new SimulatedTouchRule(SimulatedTouchSession.ofScript(script));
+        return of(SimulatedTouchConfiguration.ofScript(script));
     }
 
-    /**
-     * Sets the speed of the replays of each test (1 real time, 2 pauses halved,
-     * {@link SimulatedTouchDevice#NO_PAUSES} none at all, the default).
-     *
-     * @param speed the speed, above zero
-     * @return this rule
-     * @throws IllegalArgumentException if speed is NaN or not above zero
-     */
-    public SimulatedTouchRule atSpeed(double speed) {
-        mSession.setSpeed(speed);
+    @Override
+    protected SimulatedTouchRule self() {
         return this;
     }
 
     /**
-     * Sets how many times each replay plays the whole script (1 by default).
+     * Returns the running test's handle on the device.
      *
-     * @param passes the passes, at least 1
-     * @return this rule
-     * @throws IllegalArgumentException if passes is below 1
+     * @return the test's session
+     * @throws IllegalStateException outside a test
      */
-    public SimulatedTouchRule repeated(int passes) {
-        mSession.setPasses(passes);
-        return this;
-    }
-
-    /**
-     * Sets how long the cleanup after each test waits for the listener calls under way or
-     * waiting in executors and for the client's thread (5 seconds by default). Past it the
-     * test fails naming the stuck thread and where it is, with its stack as the cause; the
-     * first later test waits up to its own bound for it, and the tests after that fail at
-     * once until it returns.
-     *
-     * @param timeout the time, above zero
-     * @param unit its unit
-     * @return this rule
-     * @throws IllegalArgumentException if timeout is not above zero
-     * @throws NullPointerException if unit is null
-     */
-    public SimulatedTouchRule cleanupTimeout(long timeout, TimeUnit unit) {
-        mSession.setCleanupTimeout(timeout, unit);
-        return this;
+    @Override
+    public SimulatedTouchSession session() {
+        TestRun run = mRun;
+        if (run == null) {
+            throw noTest();
+        }
+        return run.session();
     }
 
     /**
@@ -190,8 +185,9 @@ public final class SimulatedTouchRule implements TestRule {
      * device's turn and loads the script, with the speed and passes; after it, whether the
      * test passed, failed or threw, it waits for the listeners, releases every touch manager
      * left set up, stops every replay, resets the device and gives it back. A listener's
-     * failure, and the cleanup's, fail a test that passed; the log of a failed test is added
-     * to its failure.
+     * failure, and the cleanup's, fail a test that passed; what the test threw is rethrown
+     * as it was, with the listeners' and the cleanup's failures, the log and the picture
+     * beside it as suppressed exceptions.
      *
      * @param base the test
      * @param description the test's description
@@ -202,99 +198,31 @@ public final class SimulatedTouchRule implements TestRule {
         return new Statement() {
             @Override
             public void evaluate() throws Throwable {
-                mSession.begin(description.getDisplayName(),
-                        description.getClassName() + "." + description.getMethodName());
+                String method = description.getMethodName();
+                TestRun run = TestRuns.open(configuration(), new TestId(
+                        description.getClassName(), method != null ? method : "test",
+                        description.getDisplayName(), null));
+                mRun = run;
                 Throwable failure = null;
                 try {
                     base.evaluate();
                 } catch (Throwable t) {
-                    failure = PicturedComparisonFailure.of(t, mSession.withPicture(t));
+                    failure = t;
                 }
-                Throwable more = mSession.end(failure);
+                TestRun.Outcome outcome;
+                try {
+                    outcome = run.close(failure,
+                            failure instanceof AssumptionViolatedException);
+                } finally {
+                    mRun = null;
+                }
                 if (failure != null) {
                     throw failure;
                 }
-                if (more != null) {
-                    throw more;
+                if (outcome.failure() != null) {
+                    throw outcome.failure();
                 }
             }
         };
-    }
-
-    /**
-     * Returns what the test's script holds.
-     *
-     * @return the script loaded for the running test
-     * @throws IllegalStateException outside a test
-     */
-    public SimulatedTouchDevice.Script script() {
-        return mSession.script();
-    }
-
-    /**
-     * Makes a touch manager whose client replays the test's script; the rule releases it
-     * after the test (the test may release it itself first).
-     *
-     * @return the touch manager
-     * @throws IllegalStateException outside a test
-     * @throws com.brevinor.vyr.orvalume.TouchException if the touch manager cannot be made
-     */
-    public TouchManager newTouchManager() {
-        return mSession.newTouchManager();
-    }
-
-    /**
-     * Waits until the test's replays have delivered at least count gestures, counted over
-     * every touch manager and pass, and their listeners have finished with them: a gesture
-     * counts once its delivery has returned and, for a listener set with an executor, once
-     * that listener call has returned or thrown. Fails as soon as no more can come (every
-     * replay ended, stopped or released, and no listener call left in an executor), and as
-     * soon as a listener has failed.
-     *
-     * @param count the gestures to wait for
-     * @param timeout how long to wait at most
-     * @param unit the unit of timeout
-     * @throws AssertionError if fewer came: how many, of how many the script and its passes
-     *     hold, and why no more come; or the thread was interrupted while waiting (its
-     *     interrupt status is kept)
-     * @throws IllegalStateException outside a test
-     */
-    public void awaitGestures(int count, long timeout, TimeUnit unit) {
-        mSession.awaitGestures(count, timeout, unit);
-    }
-
-    /**
-     * Waits until every replay of the test has ended, its last pass delivered or stopped,
-     * and the listener calls of its gestures on executors have ended.
-     *
-     * @param timeout how long to wait at most
-     * @param unit the unit of timeout
-     * @throws AssertionError if a replay still runs at the timeout, saying where it is
-     * @throws IllegalStateException outside a test
-     */
-    public void awaitReplayEnd(long timeout, TimeUnit unit) {
-        mSession.awaitReplayEnd(timeout, unit);
-    }
-
-    /**
-     * Returns the log lines of the test so far (the bridge's and the simulated client's),
-     * which the rule keeps instead of writing them.
-     *
-     * @return the lines in order; a fresh list
-     * @throws IllegalStateException outside a test
-     */
-    public List<LogLine> logs() {
-        return mSession.logs();
-    }
-
-    /**
-     * Returns the log lines of the test so far with one tag.
-     *
-     * @param tag the tag, {@code TouchManager-JNI} for the bridge's lines
-     * @return the lines in order; a fresh list
-     * @throws IllegalStateException outside a test
-     */
-    public List<LogLine> logs(String tag) {
-        return mSession.logs(tag);
     }
 }

@@ -4,30 +4,32 @@ import com.brevinor.vyr.orvalume.TouchManager;
 import com.brevinor.vyr.orvalume.sim.GestureCollector;
 import com.brevinor.vyr.orvalume.sim.GestureScript;
 import com.brevinor.vyr.orvalume.sim.GestureScriptBuilder;
-import com.brevinor.vyr.orvalume.sim.LogLine;
+import com.brevinor.vyr.orvalume.sim.SimulatedTouchAdapter;
+import com.brevinor.vyr.orvalume.sim.SimulatedTouchConfiguration;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchSession;
+import com.brevinor.vyr.orvalume.sim.internal.TestId;
+import com.brevinor.vyr.orvalume.sim.internal.TestRun;
+import com.brevinor.vyr.orvalume.sim.internal.TestRuns;
 
 import java.lang.reflect.Field;
 import java.lang.reflect.Modifier;
 import java.nio.file.Path;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Objects;
 import java.util.Optional;
-import java.util.concurrent.TimeUnit;
-import java.util.function.Supplier;
 
 import org.junit.jupiter.api.extension.AfterEachCallback;
 import org.junit.jupiter.api.extension.BeforeEachCallback;
 import org.junit.jupiter.api.extension.ExtensionContext;
-import org.junit.jupiter.api.extension.LifecycleMethodExecutionExceptionHandler;
 import org.junit.jupiter.api.extension.ParameterContext;
 import org.junit.jupiter.api.extension.ParameterResolutionException;
 import org.junit.jupiter.api.extension.ParameterResolver;
 import org.junit.jupiter.api.extension.RegisterExtension;
-import org.junit.jupiter.api.extension.TestExecutionExceptionHandler;
 import org.junit.platform.commons.support.AnnotationSupport;
+import org.opentest4j.TestAbortedException;
 
 /**
  * A JUnit 5 extension that gives each test a simulated touch device replaying a gesture
@@ -71,8 +73,9 @@ import org.junit.platform.commons.support.AnnotationSupport;
  * test made, stops every replay, resets the device and gives it back. A listener that
  * throws fails the test with its exception as the cause; the cleanup waits at most
  * {@link #cleanupTimeout} for a listener; the log is kept and shown with a failure, and a
- * failed test leaves a picture of its gestures, named in its failure's second line
- * ({@link SimulatedTouchSession#withPicture}). Natives
+ * failed test leaves a picture of its gestures, named beside its failure (a suppressed
+ * exception and a report entry, {@value #PICTURE_ENTRY}); the failure itself is reported as
+ * the test threw it. Natives
  * that cannot load fail the first test with the cause, and every later test in the VM at
  * once with that cause in the first line of its message.
  *
@@ -84,8 +87,8 @@ import org.junit.platform.commons.support.AnnotationSupport;
  * meanwhile; others wait for it inside this extension.
  */
 public final class SimulatedTouchExtension
-        implements BeforeEachCallback, AfterEachCallback, ParameterResolver,
-        TestExecutionExceptionHandler, LifecycleMethodExecutionExceptionHandler {
+        extends SimulatedTouchAdapter<SimulatedTouchExtension>
+        implements BeforeEachCallback, AfterEachCallback, ParameterResolver {
     /**
      * The key of JUnit's resource lock on the simulated touch device, one per VM:
      * {@code @ResourceLock(SimulatedTouchExtension.DEVICE)}, which {@link SimulatedTouch}
@@ -93,18 +96,13 @@ public final class SimulatedTouchExtension
      */
     public static final String DEVICE = "com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice";
 
+    /** The key of the report entry that names a failed test's picture. */
+    public static final String PICTURE_ENTRY = "touch-picture";
+
     private static final ExtensionContext.Namespace NAMESPACE =
             ExtensionContext.Namespace.create(SimulatedTouchExtension.class);
 
-    // The script, or null for one that JUnit made, whose script comes from @SimulatedTouch.
-    private final Script mScript;
-    private volatile double mSpeed = SimulatedTouchDevice.NO_PAUSES;
-    private volatile int mPasses = 1;
-    private volatile long mCleanupNanos =
-            TimeUnit.SECONDS.toNanos(SimulatedTouchSession.DEFAULT_CLEANUP_TIMEOUT_SECONDS);
-
-    // Where a test's script comes from: a new session for each test.
-    private interface Script extends Supplier<SimulatedTouchSession> {}
+    private volatile TestRun mRun; // the running test's, when this extension opened it
 
     /**
      * Makes the extension that {@link SimulatedTouch} registers (or {@code @ExtendWith}): its
@@ -112,11 +110,22 @@ public final class SimulatedTouchExtension
      * its class, and a test without a script there fails. JUnit calls it.
      */
     public SimulatedTouchExtension() {
-        mScript = null;
+        super(null);
     }
 
-    private SimulatedTouchExtension(Script script) {
-        mScript = script;
+    private SimulatedTouchExtension(SimulatedTouchConfiguration configuration) {
+        super(configuration);
+    }
+
+    /**
+     * Makes an extension that opens the device with a configuration before each test.
+     *
+     * @param configuration the script and settings
+     * @return the extension
+     * @throws NullPointerException if configuration is null
+     */
+    public static SimulatedTouchExtension of(SimulatedTouchConfiguration configuration) {
+        return new SimulatedTouchExtension(Objects.requireNonNull(configuration, "configuration"));
     }
 
     /**
@@ -127,8 +136,7 @@ public final class SimulatedTouchExtension
      * @throws NullPointerException if path is null
      */
     public static SimulatedTouchExtension fromFile(String path) {
-        Objects.requireNonNull(path, "path");
-        return new SimulatedTouchExtension(() -> SimulatedTouchSession.ofFile(path));
+        return of(SimulatedTouchConfiguration.ofFile(path));
     }
 
     /**
@@ -139,7 +147,7 @@ public final class SimulatedTouchExtension
      * @throws NullPointerException if path is null
      */
     public static SimulatedTouchExtension fromFile(Path path) {
-        return fromFile(Objects.requireNonNull(path, "path").toString());
+        return of(SimulatedTouchConfiguration.ofFile(path));
     }
 
     /**
@@ -153,10 +161,7 @@ public final class SimulatedTouchExtension
      * @throws NullPointerException if name is null
      */
     public static SimulatedTouchExtension fromResource(String name) {
-        Objects.requireNonNull(name, "name");
-        ClassLoader context = Thread.currentThread().getContextClassLoader();
-        ClassLoader loader = context != null ? context : SimulatedTouchExtension.class.getClassLoader();
-        return new SimulatedTouchExtension(() -> SimulatedTouchSession.ofResource(loader, name));
+        return of(SimulatedTouchConfiguration.ofResource(name));
     }
 
     /**
@@ -169,9 +174,7 @@ public final class SimulatedTouchExtension
      * @throws NullPointerException if anchor or name is null
      */
     public static SimulatedTouchExtension fromResource(Class<?> anchor, String name) {
-        ClassLoader loader = Objects.requireNonNull(anchor, "anchor").getClassLoader();
-        Objects.requireNonNull(name, "name");
-        return new SimulatedTouchExtension(() -> SimulatedTouchSession.ofResource(loader, name));
+        return of(SimulatedTouchConfiguration.ofResource(anchor, name));
     }
 
     /**
@@ -187,7 +190,7 @@ public final class SimulatedTouchExtension
      * @throws NullPointerException if builder is null
      */
     public static SimulatedTouchExtension fromScript(GestureScriptBuilder builder) {
-        return fromScript(Objects.requireNonNull(builder, "builder").build());
+        return of(SimulatedTouchConfiguration.ofScript(builder));
     }
 
     /**
@@ -199,59 +202,27 @@ public final class SimulatedTouchExtension
      * @throws NullPointerException if script is null
      */
     public static SimulatedTouchExtension fromScript(GestureScript script) {
-        Objects.requireNonNull(script, "script");
-        return new SimulatedTouchExtension(() -> SimulatedTouchSession.ofScript(script));
+        return of(SimulatedTouchConfiguration.ofScript(script));
     }
 
-    /**
-     * Sets the speed of the replays of each test (1 real time, 2 pauses halved,
-     * {@link SimulatedTouchDevice#NO_PAUSES} none at all, the default).
-     *
-     * @param speed the speed, above zero
-     * @return this extension
-     * @throws IllegalArgumentException if speed is NaN or not above zero
-     */
-    public SimulatedTouchExtension atSpeed(double speed) {
-        if (!(speed > 0)) {
-            throw new IllegalArgumentException("not a replay speed: " + speed);
-        }
-        mSpeed = speed;
+    @Override
+    protected SimulatedTouchExtension self() {
         return this;
     }
 
     /**
-     * Sets how many times each replay plays the whole script (1 by default).
+     * Returns the handle on the device of the test that this extension runs.
      *
-     * @param passes the passes, at least 1
-     * @return this extension
-     * @throws IllegalArgumentException if passes is below 1
+     * @return the test's session
+     * @throws IllegalStateException outside a test
      */
-    public SimulatedTouchExtension repeated(int passes) {
-        if (passes < 1) {
-            throw new IllegalArgumentException("a replay makes at least 1 pass: " + passes);
+    @Override
+    public SimulatedTouchSession session() {
+        TestRun run = mRun;
+        if (run == null) {
+            throw noTest();
         }
-        mPasses = passes;
-        return this;
-    }
-
-    /**
-     * Sets how long the cleanup after each test waits for the client's thread, where a
-     * listener may still run (5 seconds by default). Past it the test fails with the stack
-     * of that thread, and later tests in the VM fail at once until it returns.
-     *
-     * @param timeout the time, above zero
-     * @param unit its unit
-     * @return this extension
-     * @throws IllegalArgumentException if timeout is not above zero
-     * @throws NullPointerException if unit is null
-     */
-    public SimulatedTouchExtension cleanupTimeout(long timeout, TimeUnit unit) {
-        Objects.requireNonNull(unit, "unit");
-        if (timeout <= 0) {
-            throw new IllegalArgumentException("not a cleanup timeout: " + timeout);
-        }
-        mCleanupNanos = unit.toNanos(timeout);
-        return this;
+        return run.session();
     }
 
     /**
@@ -268,72 +239,34 @@ public final class SimulatedTouchExtension
      */
     @Override
     public void beforeEach(ExtensionContext context) {
-        if (mScript == null && registeredInAField(context)) {
+        if (configuration() == null && registeredInAField(context)) {
             return;
         }
-        SimulatedTouchSession session = settingsOf(context);
+        SimulatedTouchConfiguration configuration = configurationOf(context);
         String method = context.getRequiredTestMethod().getName();
-        String display = context.getDisplayName();
-        // A repeated or parameterized test's display name tells its runs apart.
-        session.begin(display, context.getRequiredTestClass().getName() + "." + method
-                + (display.equals(method + "()") ? "" : " " + display));
-        context.getStore(NAMESPACE).put(Turn.class, new Turn(this, session));
+        TestRun run = TestRuns.open(configuration, new TestId(
+                context.getRequiredTestClass().getName(), method, context.getDisplayName(),
+                invocation(context)));
+        mRun = run;
+        context.getStore(NAMESPACE).put(Turn.class, new Turn(this, run));
     }
 
-    /**
-     * Names the picture of the test's gestures in the failure of a test that failed;
-     * called by JUnit.
-     *
-     * @param context the test's context
-     * @param throwable what the test threw
-     * @throws Throwable the failure with its picture named in its message's second line
-     */
-    @Override
-    public void handleTestExecutionException(ExtensionContext context, Throwable throwable)
-            throws Throwable {
-        throw withPicture(context, throwable);
-    }
-
-    /**
-     * Names the picture of the test's gestures in the failure of its {@code @BeforeEach}
-     * method; called by JUnit.
-     *
-     * @param context the test's context
-     * @param throwable what the method threw
-     * @throws Throwable the failure with its picture named in its message's second line
-     */
-    @Override
-    public void handleBeforeEachMethodExecutionException(ExtensionContext context,
-            Throwable throwable) throws Throwable {
-        throw withPicture(context, throwable);
-    }
-
-    /**
-     * Names the picture of the test's gestures in the failure of its {@code @AfterEach}
-     * method; called by JUnit.
-     *
-     * @param context the test's context
-     * @param throwable what the method threw
-     * @throws Throwable the failure with its picture named in its message's second line
-     */
-    @Override
-    public void handleAfterEachMethodExecutionException(ExtensionContext context,
-            Throwable throwable) throws Throwable {
-        throw withPicture(context, throwable);
-    }
-
-    // Only the extension that holds the test's turn draws: with a field's extension beside
-    // the annotation's, the other one passes the failure on as it is.
-    private Throwable withPicture(ExtensionContext context, Throwable throwable) {
-        Turn turn = context.getStore(NAMESPACE).get(Turn.class, Turn.class);
-        return turn != null && turn.mOwner == this ? turn.mSession.withPicture(throwable)
-                : throwable;
+    // A repeated or parameterised test's run: its invocation's number, else null.
+    private static String invocation(ExtensionContext context) {
+        String id = context.getUniqueId();
+        int at = id.lastIndexOf("-invocation:#");
+        if (at < 0) {
+            return null;
+        }
+        int end = id.indexOf(']', at);
+        return end < 0 ? null : id.substring(at + "-invocation:#".length(), end);
     }
 
     /**
      * Cleans up and gives the device back; called by JUnit after each test. A listener's
-     * failure, or the cleanup's, fails a test that passed; the log of a failed test is added
-     * to its failure.
+     * failure, or the cleanup's, fails a test that passed; what went wrong beside a failed
+     * test's own failure is added to it as suppressed exceptions, and its picture is named
+     * in a report entry.
      *
      * @param context the test's context
      */
@@ -346,7 +279,7 @@ public final class SimulatedTouchExtension
             return;
         }
         store.remove(Turn.class);
-        turn.end(context.getExecutionException().orElse(null));
+        turn.end(context, context.getExecutionException().orElse(null));
     }
 
     /**
@@ -371,7 +304,7 @@ public final class SimulatedTouchExtension
             return turn.mOwner == this;
         }
         // Outside a test's hold (a constructor, @BeforeAll): one extension answers, to say so.
-        return mScript != null || !registeredInAField(context);
+        return configuration() != null || !registeredInAField(context);
     }
 
     /**
@@ -379,7 +312,7 @@ public final class SimulatedTouchExtension
      * {@code @AfterEach} methods: a {@link TouchManager} whose client replays the test's script
      * and whose listener is the test's {@link GestureCollector} (released after the test);
      * that {@link GestureCollector}; the {@link SimulatedTouchDevice.Script} loaded; and the
-     * {@link SimulatedTouchSession}, the test's hold on the device, with its waits and logs.
+     * {@link SimulatedTouchSession}, the test's handle on the device, with its waits and logs.
      *
      * @param parameter the parameter
      * @param context the context of the method that takes it
@@ -396,57 +329,62 @@ public final class SimulatedTouchExtension
                     + "is for a test under the simulated touch device and its @BeforeEach and "
                     + "@AfterEach methods, not for " + parameter.getDeclaringExecutable());
         }
+        SimulatedTouchSession session = turn.mRun.session();
         try {
             if (type == TouchManager.class) {
-                return turn.manager();
+                return session.manager();
             }
             if (type == GestureCollector.class) {
-                return turn.mCollector;
+                return session.gestures();
             }
             if (type == SimulatedTouchDevice.Script.class) {
-                return turn.mSession.script();
+                return session.script();
             }
-            return turn.mSession;
+            return session;
         } catch (RuntimeException e) {
             throw new ParameterResolutionException("cannot make the " + type.getSimpleName()
                     + " of " + context.getDisplayName() + ": " + e, e);
         }
     }
 
-    // A new session for the test, with this extension's settings, overridden by the
-    // @SimulatedTouch of its outermost class first and its method last.
-    private SimulatedTouchSession settingsOf(ExtensionContext context) {
-        Script script = mScript;
-        double speed = mSpeed;
-        int passes = mPasses;
-        long cleanupNanos = mCleanupNanos;
+    // The test's configuration: this extension's, overridden by the @SimulatedTouch of its
+    // outermost class first and its method last.
+    private SimulatedTouchConfiguration configurationOf(ExtensionContext context) {
+        SimulatedTouchConfiguration configuration = configuration();
         for (SimulatedTouch scope : annotations(context)) {
-            Class<?> anchor = context.getRequiredTestClass();
+            SimulatedTouchConfiguration named = null;
             if (!scope.resource().isEmpty()) {
-                String name = scope.resource();
-                ClassLoader loader = anchor.getClassLoader();
-                script = () -> SimulatedTouchSession.ofResource(loader, name);
+                named = SimulatedTouchConfiguration.ofResource(
+                        context.getRequiredTestClass().getClassLoader(), scope.resource());
             } else if (!scope.file().isEmpty()) {
-                String file = scope.file();
-                script = () -> SimulatedTouchSession.ofFile(file);
+                named = SimulatedTouchConfiguration.ofFile(scope.file());
             }
-            speed = scope.speed() != 0 ? scope.speed() : speed;
-            passes = scope.passes() != 0 ? scope.passes() : passes;
-            cleanupNanos = scope.cleanupTimeoutMillis() != 0
-                    ? TimeUnit.MILLISECONDS.toNanos(scope.cleanupTimeoutMillis()) : cleanupNanos;
+            if (named != null) {
+                // A new script keeps the settings said so far.
+                configuration = configuration == null ? named
+                        : configuration.withScriptOf(named);
+            }
+            if (configuration == null) {
+                continue; // settings before any script: none names one yet
+            }
+            if (scope.speed() != 0) {
+                configuration = configuration.atSpeed(scope.speed());
+            }
+            if (scope.passes() != 0) {
+                configuration = configuration.repeated(scope.passes());
+            }
+            if (scope.cleanupTimeoutMillis() != 0) {
+                configuration = configuration.cleanupTimeout(
+                        Duration.ofMillis(scope.cleanupTimeoutMillis()));
+            }
         }
-        if (script == null) {
+        if (configuration == null) {
             throw new IllegalArgumentException(context.getDisplayName() + " names no gesture "
                     + "script: give @SimulatedTouch a resource or a file, or register a "
                     + "SimulatedTouchExtension made with one in a field");
         }
-        SimulatedTouchSession session = script.get();
-        session.setSpeed(speed);
-        session.setPasses(passes);
-        session.setCleanupTimeout(cleanupNanos, TimeUnit.NANOSECONDS);
-        return session;
+        return configuration;
     }
-
     // The @SimulatedTouch of the test's enclosing classes, its class and its method, outermost
     // first.
     private static List<SimulatedTouch> annotations(ExtensionContext context) {
@@ -491,34 +429,31 @@ public final class SimulatedTouchExtension
     /** One test's hold on the device, in the test's store. */
     private static final class Turn implements ExtensionContext.Store.CloseableResource {
         final SimulatedTouchExtension mOwner;
-        final SimulatedTouchSession mSession;
-        final GestureCollector mCollector = new GestureCollector();
-        private TouchManager mManager; // guarded by this
-        private boolean mEnded; // guarded by this
+        final TestRun mRun;
 
-        Turn(SimulatedTouchExtension owner, SimulatedTouchSession session) {
+        Turn(SimulatedTouchExtension owner, TestRun run) {
             mOwner = owner;
-            mSession = session;
-        }
-
-        synchronized TouchManager manager() {
-            if (mManager == null) {
-                mManager = mSession.newTouchManager();
-                mManager.setGestureListener(mCollector);
-            }
-            return mManager;
+            mRun = run;
         }
 
         // Ends the hold once: throws a listener's or the cleanup's failure for a test that
-        // passed; what went wrong is added to the test's own failure.
-        void end(Throwable testFailure) {
-            synchronized (this) {
-                if (mEnded) {
-                    return;
+        // passed; what went wrong is added to the test's own failure, which stays as thrown.
+        void end(ExtensionContext context, Throwable testFailure) {
+            TestRun.Outcome outcome;
+            try {
+                outcome = mRun.close(testFailure, testFailure instanceof TestAbortedException);
+            } finally {
+                if (mOwner.mRun == mRun) {
+                    mOwner.mRun = null;
                 }
-                mEnded = true;
             }
-            Throwable failure = mSession.end(testFailure);
+            if (context != null) {
+                Path picture = outcome.picture();
+                if (picture != null) {
+                    context.publishReportEntry(PICTURE_ENTRY, picture.toString());
+                }
+            }
+            Throwable failure = outcome.failure();
             if (failure instanceof RuntimeException) {
                 throw (RuntimeException) failure;
             }
@@ -531,93 +466,7 @@ public final class SimulatedTouchExtension
         // after-callback ended still gives the device back.
         @Override
         public void close() {
-            end(null);
+            end(null, null);
         }
-    }
-
-    // The session whose test holds the device: the extension's methods act on the running
-    // test's, whichever scope named its script.
-    private static SimulatedTouchSession running() {
-        SimulatedTouchSession session = SimulatedTouchSession.holder();
-        if (session == null) {
-            throw new IllegalStateException("no test is running under the rule or extension");
-        }
-        return session;
-    }
-
-    /**
-     * Returns what the test's script holds.
-     *
-     * @return the script loaded for the running test
-     * @throws IllegalStateException outside a test
-     */
-    public SimulatedTouchDevice.Script script() {
-        return running().script();
-    }
-
-    /**
-     * Makes a touch manager whose client replays the test's script; the extension releases it
-     * after the test (the test may release it itself first).
-     *
-     * @return the touch manager
-     * @throws IllegalStateException outside a test
-     * @throws com.brevinor.vyr.orvalume.TouchException if the touch manager cannot be made
-     */
-    public TouchManager newTouchManager() {
-        return running().newTouchManager();
-    }
-
-    /**
-     * Waits until the test's replays have delivered at least count gestures, counted over
-     * every touch manager and pass ({@link SimulatedTouchDevice#replayedGestureCount()}).
-     * A gesture counts once its delivery has returned, so a listener set without an
-     * executor has seen it by then; one with an executor may still be running. Fails as
-     * soon as no more can come (every replay ended, stopped or released), and as soon as a
-     * listener has failed.
-     *
-     * @param count the gestures to wait for
-     * @param timeout how long to wait at most
-     * @param unit the unit of timeout
-     * @throws AssertionError if fewer came: how many, of how many the script and its passes
-     *     hold, and why no more come; or the thread was interrupted while waiting (its
-     *     interrupt status is kept)
-     * @throws IllegalStateException outside a test
-     */
-    public void awaitGestures(int count, long timeout, TimeUnit unit) {
-        running().awaitGestures(count, timeout, unit);
-    }
-
-    /**
-     * Waits until every replay of the test has ended, its last pass delivered or stopped.
-     *
-     * @param timeout how long to wait at most
-     * @param unit the unit of timeout
-     * @throws AssertionError if a replay still runs at the timeout, saying where it is
-     * @throws IllegalStateException outside a test
-     */
-    public void awaitReplayEnd(long timeout, TimeUnit unit) {
-        running().awaitReplayEnd(timeout, unit);
-    }
-
-    /**
-     * Returns the log lines of the test so far (the bridge's and the simulated client's),
-     * which the extension keeps instead of writing them.
-     *
-     * @return the lines in order; a fresh list
-     * @throws IllegalStateException outside a test
-     */
-    public List<LogLine> logs() {
-        return running().logs();
-    }
-
-    /**
-     * Returns the log lines of the test so far with one tag.
-     *
-     * @param tag the tag, {@code TouchManager-JNI} for the bridge's lines
-     * @return the lines in order; a fresh list
-     * @throws IllegalStateException outside a test
-     */
-    public List<LogLine> logs(String tag) {
-        return running().logs(tag);
     }
 }

@@ -1,0 +1,276 @@
+package com.brevinor.vyr.orvalume.sim;
+
+import com.brevinor.vyr.orvalume.TouchManager;
+import com.brevinor.vyr.orvalume.sim.internal.TestId;
+import com.brevinor.vyr.orvalume.sim.internal.TestRun;
+
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
+
+/**
+ * One test's hold on the device, from its adapter's open to its close: the script loaded,
+ * the test's handle, the managers the kit made for it, and its end: the bounded cleanup and
+ * what failed, the log and the picture, which the adapter turns into its framework's idiom.
+ */
+final class DeviceRun implements TestRun {
+    private final Device mDevice;
+    private final SimulatedTouchConfiguration mConfiguration;
+    private final TestId mTest;
+    private final SimulatedTouchDevice.Script mScript;
+    private final long mReplayMark;
+    private final SimulatedTouchSession mSession;
+    private final Waits mWaits;
+
+    // Guarded by this.
+    private boolean mClosed;
+    private final List<TouchManager> mKitManagers = new ArrayList<>(); // the kit's to release
+    private TouchManager mManager; // the test's own, made when first asked for
+    private GestureCollector mCollector;
+
+    DeviceRun(Device device, SimulatedTouchConfiguration configuration, TestId test,
+            SimulatedTouchDevice.Script script, long replayMark) {
+        mDevice = device;
+        mConfiguration = configuration;
+        mTest = test;
+        mScript = script;
+        mReplayMark = replayMark;
+        mWaits = new Waits(this, device.mCalls);
+        mSession = new SimulatedTouchSession(this);
+    }
+
+    @Override
+    public SimulatedTouchSession session() {
+        return mSession;
+    }
+
+    /** Fails once the run is closed: a handle kept past its test acts on no later one. */
+    synchronized void checkOpen() {
+        if (mClosed) {
+            throw new IllegalStateException("the test of this SimulatedTouchSession has ended ("
+                    + mTest.displayName() + ")");
+        }
+    }
+
+    SimulatedTouchDevice.Script script() {
+        checkOpen();
+        return mScript;
+    }
+
+    SimulatedTouchConfiguration configuration() {
+        return mConfiguration;
+    }
+
+    Waits waits() {
+        return mWaits;
+    }
+
+    ListenerCalls calls() {
+        return mDevice.mCalls;
+    }
+
+    long replaysOfTheTest() {
+        return SimulatedTouchDevice.replaysStarted() - mReplayMark;
+    }
+
+    TouchManager newTouchManager() {
+        checkOpen();
+        TouchManager manager = new TouchManager();
+        synchronized (this) {
+            mKitManagers.add(manager);
+        }
+        return manager;
+    }
+
+    synchronized TouchManager manager() {
+        checkOpen();
+        if (mManager == null) {
+            TouchManager manager = newTouchManager();
+            manager.setGestureListener(gestures());
+            mManager = manager;
+        }
+        return mManager;
+    }
+
+    synchronized GestureCollector gestures() {
+        checkOpen();
+        if (mCollector == null) {
+            mCollector = new GestureCollector();
+        }
+        return mCollector;
+    }
+
+    @Override
+    public Outcome close(Throwable testFailure, boolean skipped) {
+        synchronized (this) {
+            if (mClosed) {
+                return Ending.NOTHING;
+            }
+            mClosed = true;
+        }
+        ListenerCalls calls = mDevice.mCalls;
+        List<Throwable> cleanup = Collections.synchronizedList(new ArrayList<>());
+        List<AssertionError> failures = new ArrayList<>();
+        AssertionError stuck = null;
+        Throwable log = null;
+        FailureNote note = null;
+        try {
+            stuck = cleanUp("the cleanup after " + mTest.displayName(), cleanup);
+            failures.addAll(calls.failures());
+            for (ListenerCalls.Made made : calls.collectedUnreleased()) {
+                failures.add(collectedWithoutRelease(made));
+            }
+            if (stuck == null) {
+                int running = SimulatedTouchDevice.runningReplays();
+                if (running != 0) {
+                    cleanup.add(new AssertionError(
+                            running + " replay threads still run after the test"));
+                }
+                SimulatedTouchDevice.resetForTest(SimulatedTouchDevice.NO_PAUSES, 1);
+            }
+            boolean failed = (testFailure != null && !skipped) || !failures.isEmpty()
+                    || stuck != null || !cleanup.isEmpty();
+            // Read only for a failure: a passing test does not pay for it.
+            if (failed) {
+                log = TestLog.ofTheTest();
+                note = new FailureNote(mTest, mConfiguration, calls.received());
+            }
+        } catch (RuntimeException | Error e) {
+            cleanup.add(e);
+        } finally {
+            mDevice.giveBack(this);
+        }
+        return Ending.of(testFailure, skipped, failures, stuck, cleanup, log, note);
+    }
+
+    // Stops the replays, waits for the listeners and releases every manager left set up,
+    // all within one cleanup bound, on the cleanup's thread: null, or the failure that names
+    // the thread it waits for.
+    private AssertionError cleanUp(String what, List<Throwable> cleanup) {
+        long nanos = mConfiguration.cleanupNanos();
+        long deadline = System.nanoTime() + nanos;
+        ListenerCalls calls = mDevice.mCalls;
+        List<TouchManager> managers = leftSetUp();
+        if (managers.isEmpty() && SimulatedTouchDevice.runningReplays() == 0
+                && calls.awaitIdle(deadline)) {
+            return null;
+        }
+        // The wait for the listeners ends before the bound, so that gestures that an
+        // executor never runs leave the release its time.
+        long listenersDeadline = deadline - nanos / 10;
+        return mDevice.mCleanup.run(what, () -> {
+            // No gesture comes once the replays are stopped; those under way or waiting in
+            // an executor are waited for, so that what their listeners throw fails this test.
+            SimulatedTouchDevice.stopReplays();
+            if (!calls.awaitIdle(listenersDeadline) && calls.runningCall() == null) {
+                int queued = calls.queuedOfTheTest();
+                cleanup.add(new AssertionError(what + " waited " + BoundedCleanup.describe(nanos)
+                        + " for " + queued + (queued == 1 ? " gesture" : " gestures")
+                        + " handed to a gesture listener's executor, which never ran them"));
+            }
+            for (TouchManager manager : managers) {
+                try {
+                    manager.release();
+                } catch (RuntimeException | Error e) {
+                    cleanup.add(e);
+                }
+            }
+            SimulatedTouchDevice.stopReplays();
+        }, deadline, nanos);
+    }
+
+    // The managers set up during the test and not released: the app's that are still
+    // reachable, and the kit's.
+    private List<TouchManager> leftSetUp() {
+        List<TouchManager> managers = mDevice.mCalls.liveManagers();
+        synchronized (this) {
+            for (TouchManager manager : mKitManagers) {
+                if (!containsSame(managers, manager)) {
+                    managers.add(manager);
+                }
+            }
+            mKitManagers.clear();
+            mManager = null;
+        }
+        return managers;
+    }
+
+    private static boolean containsSame(List<TouchManager> managers, TouchManager manager) {
+        for (TouchManager each : managers) {
+            if (each == manager) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // On the device such a manager's client and thread run on until the process ends, and
+    // its gestures reach nobody.
+    private static AssertionError collectedWithoutRelease(ListenerCalls.Made made) {
+        AssertionError failure = new AssertionError("a " + made.mClassName + " made during the "
+                + "test was collected without release(): on the device its client and its thread "
+                + "run on until the process ends and its gestures are lost; release it (or use "
+                + "try-with-resources). It was made at "
+                + BoundedCleanup.topFrames(made.mWhere) + " (the failure's stack)");
+        failure.setStackTrace(made.mWhere);
+        return failure;
+    }
+
+    /** What a test's end gives back. */
+    private static final class Ending implements Outcome {
+        static final Ending NOTHING = new Ending(null, null);
+
+        private final Throwable mFailure;
+        private final FailureNote mNote;
+
+        private Ending(Throwable failure, FailureNote note) {
+            mFailure = failure;
+            mNote = note;
+        }
+
+        // What the test's end throws, or adds to what the test threw: never a change of
+        // the test's own throwable but its suppressed exceptions.
+        static Ending of(Throwable testFailure, boolean skipped, List<AssertionError> failures,
+                AssertionError stuck, List<Throwable> cleanup, Throwable log, FailureNote note) {
+            List<Throwable> all = new ArrayList<>(failures);
+            if (stuck != null) {
+                all.add(stuck);
+            }
+            all.addAll(cleanup);
+            if (testFailure != null && skipped) {
+                return NOTHING;
+            }
+            Throwable first = testFailure;
+            if (first == null) {
+                if (all.isEmpty()) {
+                    return NOTHING;
+                }
+                first = all.remove(0);
+            }
+            for (Throwable failure : all) {
+                if (failure != first) {
+                    first.addSuppressed(failure);
+                }
+            }
+            if (log != null) {
+                first.addSuppressed(log);
+            }
+            if (note != null) {
+                note.describe(first);
+                first.addSuppressed(note);
+            }
+            return new Ending(testFailure == null ? first : null, note);
+        }
+
+        @Override
+        public Throwable failure() {
+            return mFailure;
+        }
+
+        @Override
+        public Path picture() {
+            return mNote == null ? null : mNote.write();
+        }
+    }
+}

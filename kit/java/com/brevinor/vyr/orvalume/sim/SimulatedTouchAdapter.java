@@ -1,0 +1,226 @@
+package com.brevinor.vyr.orvalume.sim;
+
+import com.brevinor.vyr.orvalume.TouchManager;
+
+import java.time.Duration;
+import java.util.List;
+import java.util.concurrent.TimeUnit;
+import java.util.function.UnaryOperator;
+
+/**
+ * What the JUnit 4 rule and the JUnit 5 extension share: their configuration's settings
+ * and, for the test that runs, its {@link SimulatedTouchSession}, whose methods these are.
+ * Each adapter adds only its framework's lifecycle.
+ *
+ * @param <A> the adapter, which the settings return
+ */
+public abstract class SimulatedTouchAdapter<A extends SimulatedTouchAdapter<A>> {
+    private volatile SimulatedTouchConfiguration mConfiguration;
+
+    /**
+     * Makes an adapter with a configuration.
+     *
+     * @param configuration the script and settings, or null for an adapter whose tests name
+     *     their own (JUnit 5's {@code @SimulatedTouch})
+     */
+    protected SimulatedTouchAdapter(SimulatedTouchConfiguration configuration) {
+        mConfiguration = configuration;
+    }
+
+    /** @return this adapter, as its own type */
+    protected abstract A self();
+
+    /**
+     * Returns the session of the test that runs under this adapter.
+     *
+     * @return the test's handle on the device
+     * @throws IllegalStateException outside a test
+     */
+    public abstract SimulatedTouchSession session();
+
+    /** @return the configuration of this adapter's tests, or null if they name their own */
+    protected final SimulatedTouchConfiguration configuration() {
+        return mConfiguration;
+    }
+
+    private A configure(UnaryOperator<SimulatedTouchConfiguration> change) {
+        SimulatedTouchConfiguration configuration = mConfiguration;
+        if (configuration == null) {
+            throw new IllegalStateException("this adapter's tests name their script and "
+                    + "settings in @SimulatedTouch");
+        }
+        mConfiguration = change.apply(configuration);
+        return self();
+    }
+
+    /**
+     * Sets the speed of the replays of each test (1 real time, 2 pauses halved,
+     * {@link SimulatedTouchDevice#NO_PAUSES} none at all, the default).
+     *
+     * @param speed the speed, above zero
+     * @return this adapter
+     * @throws IllegalArgumentException if speed is NaN or not above zero
+     */
+    public final A atSpeed(double speed) {
+        return configure(configuration -> configuration.atSpeed(speed));
+    }
+
+    /**
+     * Sets how many times each replay plays the whole script (1 by default).
+     *
+     * @param passes the passes, at least 1
+     * @return this adapter
+     * @throws IllegalArgumentException if passes is below 1
+     */
+    public final A repeated(int passes) {
+        return configure(configuration -> configuration.repeated(passes));
+    }
+
+    /**
+     * Sets how long the cleanup after each test waits for the listener calls under way or
+     * waiting in executors and for the client's thread (5 seconds by default). Past it the
+     * test fails naming the stuck thread and where it is, with its stack as the cause; the
+     * first later test waits up to its own bound for it, and the tests after that fail at
+     * once until it returns.
+     *
+     * @param timeout the time, above zero
+     * @param unit its unit
+     * @return this adapter
+     * @throws IllegalArgumentException if timeout is not above zero
+     * @throws NullPointerException if unit is null
+     */
+    public final A cleanupTimeout(long timeout, TimeUnit unit) {
+        return configure(configuration -> configuration.cleanupTimeout(timeout, unit));
+    }
+
+    /**
+     * Sets the cleanup's bound, as {@link #cleanupTimeout(long, TimeUnit)}.
+     *
+     * @param timeout the time, above zero
+     * @return this adapter
+     * @throws IllegalArgumentException if timeout is not above zero
+     * @throws NullPointerException if timeout is null
+     */
+    public final A cleanupTimeout(Duration timeout) {
+        return configure(configuration -> configuration.cleanupTimeout(timeout));
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#script()}.
+     *
+     * @return the script loaded for the running test
+     * @throws IllegalStateException outside a test
+     */
+    public final SimulatedTouchDevice.Script script() {
+        return session().script();
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#newTouchManager()}.
+     *
+     * @return the touch manager
+     * @throws IllegalStateException outside a test
+     * @throws com.brevinor.vyr.orvalume.TouchException if the touch manager cannot be made
+     */
+    public final TouchManager newTouchManager() {
+        return session().newTouchManager();
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#manager()}.
+     *
+     * @return the test's own touch manager
+     * @throws IllegalStateException outside a test
+     * @throws com.brevinor.vyr.orvalume.TouchException if the touch manager cannot be made
+     */
+    public final TouchManager manager() {
+        return session().manager();
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#gestures()}.
+     *
+     * @return the test's own collector
+     * @throws IllegalStateException outside a test
+     */
+    public final GestureCollector gestures() {
+        return session().gestures();
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#awaitGestures(int, long, TimeUnit)}.
+     *
+     * @param count the gestures to wait for
+     * @param timeout how long to wait at most
+     * @param unit the unit of timeout
+     * @return the test's gestures whose listener calls have ended
+     * @throws AssertionError if fewer came, saying how many of how many and why no more come
+     * @throws IllegalStateException outside a test
+     */
+    public final List<TouchManager.GestureEvent> awaitGestures(int count, long timeout,
+            TimeUnit unit) {
+        return session().awaitGestures(count, timeout, unit);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#awaitGestures(int, Duration)}.
+     *
+     * @param count the gestures to wait for
+     * @param timeout how long to wait at most
+     * @return the test's gestures whose listener calls have ended
+     * @throws AssertionError if fewer came, saying how many of how many and why no more come
+     * @throws IllegalStateException outside a test
+     */
+    public final List<TouchManager.GestureEvent> awaitGestures(int count, Duration timeout) {
+        return session().awaitGestures(count, timeout);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#awaitReplayEnd(long, TimeUnit)}.
+     *
+     * @param timeout how long to wait at most
+     * @param unit the unit of timeout
+     * @throws AssertionError if a replay still runs at the timeout, saying where it is
+     * @throws IllegalStateException outside a test
+     */
+    public final void awaitReplayEnd(long timeout, TimeUnit unit) {
+        session().awaitReplayEnd(timeout, unit);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#awaitReplayEnd(Duration)}.
+     *
+     * @param timeout how long to wait at most
+     * @throws AssertionError if a replay still runs at the timeout, saying where it is
+     * @throws IllegalStateException outside a test
+     */
+    public final void awaitReplayEnd(Duration timeout) {
+        session().awaitReplayEnd(timeout);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#logs()}.
+     *
+     * @return the lines in order; a fresh list
+     * @throws IllegalStateException outside a test
+     */
+    public final List<LogLine> logs() {
+        return session().logs();
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#logs(String)}.
+     *
+     * @param tag the tag, {@code TouchManager-JNI} for the bridge's lines
+     * @return the lines in order; a fresh list
+     * @throws IllegalStateException outside a test
+     */
+    public final List<LogLine> logs(String tag) {
+        return session().logs(tag);
+    }
+
+    /** The message of a call outside a test. */
+    protected static IllegalStateException noTest() {
+        return new IllegalStateException("no test is running under the rule or extension");
+    }
+}
