@@ -379,6 +379,8 @@ public class TouchManager implements AutoCloseable {
         ListenerBinding binding = manager.mListener;
         if (binding != null) {
             binding.deliver(manager, (GestureEvent) event);
+        } else if (sObserver != null) {
+            sObserver.gestureUnheard(manager, (GestureEvent) event);
         }
     }
 

@@ -42,6 +42,14 @@ public interface TouchManagerObserver {
     default void managerReleased(TouchManager manager) {}
 
     /**
+     * A gesture reached a manager that has no listener: nobody hears it.
+     *
+     * @param manager the manager that received it
+     * @param event the gesture
+     */
+    default void gestureUnheard(TouchManager manager, TouchManager.GestureEvent event) {}
+
+    /**
      * A gesture is about to be handed to the listener's executor.
      *
      * @param manager the manager that received it

@@ -219,7 +219,11 @@ public abstract class SimulatedTouchAdapter<A extends SimulatedTouchAdapter<A>> 
         return session().logs(tag);
     }
 
-    /** The message of a call outside a test. */
+    /**
+     * The failure of a call outside a test.
+     *
+     * @return the exception to throw
+     */
     protected static IllegalStateException noTest() {
         return new IllegalStateException("no test is running under the rule or extension");
     }

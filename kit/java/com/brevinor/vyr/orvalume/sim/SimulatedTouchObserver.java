@@ -41,6 +41,12 @@ public final class SimulatedTouchObserver implements TouchManagerObserver {
 
     /** {@inheritDoc} */
     @Override
+    public void gestureUnheard(TouchManager manager, TouchManager.GestureEvent event) {
+        mCalls.unheard();
+    }
+
+    /** {@inheritDoc} */
+    @Override
     public void gestureQueued(TouchManager manager, TouchManager.GestureEvent event) {
         mCalls.queued(event);
     }

@@ -36,8 +36,15 @@ public class AwaitTest {
 
         @Test
         public void fiveOfThree() {
-            touch.newTouchManager().enable(FEATURE);
+            touch.manager().enable(FEATURE);
             touch.awaitGestures(5, 60, TimeUnit.SECONDS);
+        }
+
+        // Gestures to nobody are not handled: the wait names them.
+        @Test
+        public void threeWithNoListener() {
+            touch.newTouchManager().enable(FEATURE);
+            touch.awaitGestures(3, 60, TimeUnit.SECONDS);
         }
 
         @Test
@@ -83,7 +90,7 @@ public class AwaitTest {
 
         @Test
         public void tenOfNine() {
-            touch.newTouchManager().enable(FEATURE);
+            touch.manager().enable(FEATURE);
             touch.awaitGestures(9, 60, TimeUnit.SECONDS);
             touch.awaitGestures(10, 60, TimeUnit.SECONDS);
         }
@@ -97,8 +104,11 @@ public class AwaitTest {
         Map<String, String> expected = new LinkedHashMap<>();
         expected.put("fiveOfThree", "3 of 5 gestures came" + holds
                 + "no more can come: the replay ended after its last pass");
+        expected.put("threeWithNoListener", "0 of 3 gestures came" + holds
+                + "no more can come: the replay ended after its last pass; 3 gestures reached a "
+                + "TouchManager with no listener (set the listener before enable)");
         expected.put("fiveOfThreeToACollector", "3 of 5 gestures came to the collector; "
-                + "3 of 5 gestures delivered" + holds
+                + "3 of 5 gestures handled by the test's listeners" + holds
                 + "no more can come: the replay ended after its last pass");
         expected.put("stoppedReplay", "0 of 1 gesture came" + holds
                 + "no more can come: the replay was stopped before its last gesture");
@@ -131,7 +141,7 @@ public class AwaitTest {
     // never of 30 milliseconds; a wait for the replay's end returns once it has.
     @Test
     public void timeoutsAreReadInTheirUnit() {
-        TouchManager manager = touch.newTouchManager();
+        TouchManager manager = touch.manager();
         manager.enable(FEATURE);
         AssertionError early = org.junit.Assert.assertThrows(AssertionError.class,
                 () -> touch.awaitGestures(1, 30, TimeUnit.MILLISECONDS));
@@ -144,8 +154,8 @@ public class AwaitTest {
 }
 
     /**
-     * Two managers without listeners: the older one's replay delivers after a pause, while
-     * the wait waits; the newer one's holds.
+     * Two managers: the older one's replay delivers after a pause, while the wait waits; the
+     * newer one's holds.
      */
     public static class TwoManagers {
         @Rule
@@ -155,7 +165,7 @@ public class AwaitTest {
 
         @Test
         public void theWaitSeesTheOlderManagersGestures() {
-            TouchManager older = touch.newTouchManager();
+            TouchManager older = touch.manager();
             touch.newTouchManager(); // its feature is never enabled
             older.enable(FEATURE);
             touch.awaitGestures(1, 60, TimeUnit.SECONDS);

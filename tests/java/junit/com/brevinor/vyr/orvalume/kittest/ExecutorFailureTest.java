@@ -198,8 +198,8 @@ public class ExecutorFailureTest {
     static void awaitEndOf(Thread test) {
         long deadline = System.nanoTime() + Runs.BOUND_SECONDS * 1_000_000_000L;
         while (java.util.Arrays.stream(test.getStackTrace()).noneMatch(
-                frame -> frame.getMethodName().equals("end") && frame.getClassName().equals(
-                        "com.brevinor.vyr.orvalume.sim.SimulatedTouchSession"))) {
+                frame -> frame.getMethodName().equals("close") && frame.getClassName().equals(
+                        "com.brevinor.vyr.orvalume.sim.DeviceRun"))) {
             if (System.nanoTime() - deadline >= 0) {
                 throw new IllegalStateException("the test did not reach its end");
             }

@@ -46,6 +46,7 @@ public class IsolationTest {
         public void a_keepsAManagerOfItsOwn() {
             sKeptOfItsOwnKind = new AppTouchManager();
             sKept = new TouchManager();
+            sKept.setGestureListener((manager, event) -> { });
             sKept.enable(2);
             sKept.enable(FEATURE);
             touch.awaitGestures(1, 60, TimeUnit.SECONDS);

@@ -105,7 +105,7 @@ public class ParallelTest {
 
         @Test
         public void holds() throws InterruptedException {
-            touch.newTouchManager().enable(1);
+            touch.manager().enable(1);
             touch.awaitGestures(1, 60, TimeUnit.SECONDS);
             sHolding.countDown();
             assertTrue(sBystanderDone.await(60, TimeUnit.SECONDS));

@@ -74,6 +74,7 @@ public class SimulatedTouchRuleTest {
         private void startAManagerOfItsOwn() {
             TouchManager manager = new TouchManager();
             sOfTheirOwn.add(manager);
+            manager.setGestureListener(new GestureCollector());
             manager.enable(FEATURE);
             touch.awaitGestures(1, 60, TimeUnit.SECONDS);
         }
@@ -222,7 +223,7 @@ public class SimulatedTouchRuleTest {
         // wait says so at once instead of waiting out its minute.
         @Test
         public void waitForMoreGesturesThanComeFailsWithTheCount() {
-            TouchManager manager = touch.newTouchManager();
+            TouchManager manager = touch.manager();
             manager.enable(FEATURE);
             touch.awaitGestures(2, 60, TimeUnit.SECONDS);
             long start = System.nanoTime();

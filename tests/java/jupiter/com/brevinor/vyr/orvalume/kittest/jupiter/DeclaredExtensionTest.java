@@ -13,6 +13,7 @@ import com.brevinor.vyr.orvalume.sim.jupiter.SimulatedTouch;
 import com.brevinor.vyr.orvalume.sim.jupiter.SimulatedTouchExtension;
 
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -203,10 +204,13 @@ class DeclaredExtensionTest {
         expected.put("h", List.of(40, 41, 40, 41));
         assertEquals(expected, sSeen, traces);
 
-        // Under the annotation's extension too, the second line names the test's picture.
-        String own = failures.get("c_failsOnItsOwn").getMessage();
-        assertTrue(own.startsWith("the test's own failure\npicture of the gestures: ")
-                && own.indexOf('\n', "the test's own failure\n".length()) < 0, own);
+        // Under the annotation's extension too, the test's own failure stays as thrown and
+        // the picture is named beside it.
+        Throwable own = failures.get("c_failsOnItsOwn");
+        assertEquals("org.opentest4j.AssertionFailedError: the test's own failure",
+                own.toString(), traces);
+        assertTrue(Arrays.stream(own.getSuppressed()).anyMatch(suppressed -> suppressed
+                .toString().startsWith("picture of the gestures: ")), traces);
         assertEquals("org.opentest4j.AssertionFailedError: expected: <99> but was: <1>",
                 String.valueOf(failures.get("d_listenerThrows").getCause()), traces);
         String noScript = failures.get("i_noScript").getMessage();

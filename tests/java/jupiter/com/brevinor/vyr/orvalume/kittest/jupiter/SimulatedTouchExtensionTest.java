@@ -136,7 +136,7 @@ class SimulatedTouchExtensionTest {
 
         @Test
         void d_fiveOfThree() {
-            touch.newTouchManager().enable(FEATURE);
+            touch.manager().enable(FEATURE);
             touch.awaitGestures(5, 60, TimeUnit.SECONDS);
         }
 
@@ -167,8 +167,7 @@ class SimulatedTouchExtensionTest {
         }
         assertEquals("3 of 5 gestures came (the script GestureScriptBuilder holds 3 gestures for "
                 + "each touch manager); no more can come: the replay ended after its last pass",
-                failures.get("d_fiveOfThree").getMessage()
-                        .replaceFirst("\npicture of the gestures: [^\n]*", ""));
+                failures.get("d_fiveOfThree").getMessage());
     }
 
     static final CountDownLatch sInListener = new CountDownLatch(1);
@@ -324,7 +323,7 @@ class SimulatedTouchExtensionTest {
 
         @Test
         void passes() {
-            TouchManager manager = touch.newTouchManager();
+            TouchManager manager = touch.manager();
             manager.enable(FEATURE);
             touch.awaitGestures(3, 60, TimeUnit.SECONDS);
             assertFalse(touch.logs("TouchManager-JNI").isEmpty());
