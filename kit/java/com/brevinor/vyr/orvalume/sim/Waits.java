@@ -133,20 +133,20 @@ final class Waits {
     }
 
     /**
-     * A collector's wait outside any test: for its count, until the timeout or, once a
-     * replay begun since the wait began has ended with no listener call left, at once.
+     * A collector's wait outside any test: for its count, until the timeout or, once every
+     * replay has ended with no listener call left on an executor, at once.
      */
     static void awaitOutsideATest(ListenerCalls calls, IntSupplier collected, int count,
             long nanos, String within) {
         long deadline = System.nanoTime() + nanos;
-        long mark = SimulatedTouchDevice.replaysStarted() - SimulatedTouchDevice.runningReplays();
         while (true) {
             long version = calls.version();
             int came = collected.getAsInt();
             if (came >= count) {
                 return;
             }
-            boolean over = SimulatedTouchDevice.replaysStarted() > mark
+            // A manager whose feature is not enabled yet keeps its replay running.
+            boolean over = SimulatedTouchDevice.replaysStarted() > 0
                     && SimulatedTouchDevice.runningReplays() == 0
                     && calls.unfinishedHandOvers() == 0;
             boolean late = System.nanoTime() - deadline >= 0;
