@@ -116,8 +116,18 @@ final class DeviceRun implements TestRun {
         Throwable log = null;
         FailureNote note = null;
         try {
-            stuck = cleanUp("the cleanup after " + mTest.displayName(), cleanup);
+            List<ListenerCalls.Made> leftByTheApp = new ArrayList<>();
+            stuck = cleanUp("the cleanup after " + mTest.displayName(), cleanup, leftByTheApp);
             failures.addAll(calls.failures());
+            for (ListenerCalls.Made made : leftByTheApp) {
+                if (mConfiguration.isLenient()) {
+                    System.err.println("the simulated touch device released a "
+                            + made.mClassName + " that " + mTest.displayName()
+                            + " left set up, made at " + BoundedCleanup.topFrames(made.mWhere));
+                } else {
+                    failures.add(leftSetUp(made));
+                }
+            }
             for (ListenerCalls.Made made : calls.collectedUnreleased()) {
                 failures.add(collectedWithoutRelease(made));
             }
@@ -133,6 +143,10 @@ final class DeviceRun implements TestRun {
                     || stuck != null || !cleanup.isEmpty();
             // Read only for a failure: a passing test does not pay for it.
             if (failed) {
+                long unheard = calls.unheardOfTheTest();
+                if (unheard > 0) {
+                    cleanup.add(new Note(Waits.unheardLine(unheard)));
+                }
                 log = TestLog.ofTheTest();
                 note = new FailureNote(mTest, mConfiguration, calls.received());
             }
@@ -147,11 +161,12 @@ final class DeviceRun implements TestRun {
     // Stops the replays, waits for the listeners and releases every manager left set up,
     // all within one cleanup bound, on the cleanup's thread: null, or the failure that names
     // the thread it waits for.
-    private AssertionError cleanUp(String what, List<Throwable> cleanup) {
+    private AssertionError cleanUp(String what, List<Throwable> cleanup,
+            List<ListenerCalls.Made> leftByTheApp) {
         long nanos = mConfiguration.cleanupNanos();
         long deadline = System.nanoTime() + nanos;
         ListenerCalls calls = mDevice.mCalls;
-        List<TouchManager> managers = leftSetUp();
+        List<TouchManager> managers = leftSetUp(leftByTheApp);
         if (managers.isEmpty() && SimulatedTouchDevice.runningReplays() == 0
                 && calls.awaitIdle(deadline)) {
             return null;
@@ -180,18 +195,21 @@ final class DeviceRun implements TestRun {
         }, deadline, nanos);
     }
 
-    // The managers set up during the test and not released: the app's that are still
-    // reachable, and the kit's.
-    private List<TouchManager> leftSetUp() {
-        List<TouchManager> managers = mDevice.mCalls.liveManagers();
+    // The managers set up during the test and not released: the kit's, and the app's that
+    // are still reachable, which go into leftByTheApp too.
+    private List<TouchManager> leftSetUp(List<ListenerCalls.Made> leftByTheApp) {
+        List<TouchManager> managers;
         synchronized (this) {
-            for (TouchManager manager : mKitManagers) {
-                if (!containsSame(managers, manager)) {
-                    managers.add(manager);
-                }
-            }
+            managers = new ArrayList<>(mKitManagers);
             mKitManagers.clear();
             mManager = null;
+        }
+        for (ListenerCalls.Made made : mDevice.mCalls.liveManagers()) {
+            TouchManager manager = made.get();
+            if (manager != null && !containsSame(managers, manager)) {
+                managers.add(manager);
+                leftByTheApp.add(made);
+            }
         }
         return managers;
     }
@@ -215,6 +233,31 @@ final class DeviceRun implements TestRun {
                 + BoundedCleanup.topFrames(made.mWhere) + " (the failure's stack)");
         failure.setStackTrace(made.mWhere);
         return failure;
+    }
+
+    // On the device such a manager's client and thread run on until the process ends.
+    private static AssertionError leftSetUp(ListenerCalls.Made made) {
+        AssertionError failure = new AssertionError("a " + made.mClassName + " that the test's "
+                + "code made was left set up at its end: on the device its client and its thread "
+                + "run on until the process ends; release it (or use try-with-resources), make "
+                + "it with newTouchManager(), or make the rule or extension lenient(). It was "
+                + "made at " + BoundedCleanup.topFrames(made.mWhere) + " (the failure's stack)");
+        failure.setStackTrace(made.mWhere);
+        return failure;
+    }
+
+    /** A line beside a failure that says what else the kit saw. */
+    static final class Note extends Throwable {
+        private static final long serialVersionUID = 1L;
+
+        Note(String text) {
+            super(text, null, false, false);
+        }
+
+        @Override
+        public String toString() {
+            return getMessage();
+        }
     }
 
     /** What a test's end gives back. */

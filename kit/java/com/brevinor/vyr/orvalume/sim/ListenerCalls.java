@@ -175,14 +175,13 @@ final class ListenerCalls {
 
     /**
      * The managers set up during the test and not released, subclasses included, that are
-     * still reachable; a fresh list.
+     * still reachable, with where each was made; a fresh list.
      */
-    synchronized List<TouchManager> liveManagers() {
-        List<TouchManager> live = new ArrayList<>();
+    synchronized List<Made> liveManagers() {
+        List<Made> live = new ArrayList<>();
         for (Made made : mMade) {
-            TouchManager manager = made.get();
-            if (manager != null) {
-                live.add(manager);
+            if (made.get() != null) {
+                live.add(made);
             }
         }
         return live;

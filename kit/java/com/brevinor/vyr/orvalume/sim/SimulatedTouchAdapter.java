@@ -106,6 +106,16 @@ public abstract class SimulatedTouchAdapter<A extends SimulatedTouchAdapter<A>> 
     }
 
     /**
+     * Makes the tests lenient about touch managers that their own code left set up, as
+     * {@link SimulatedTouchConfiguration#lenient()} says.
+     *
+     * @return this adapter
+     */
+    public final A lenient() {
+        return configure(SimulatedTouchConfiguration::lenient);
+    }
+
+    /**
      * The running test's {@link SimulatedTouchSession#script()}.
      *
      * @return the script loaded for the running test

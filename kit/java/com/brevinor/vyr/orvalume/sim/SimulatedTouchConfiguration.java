@@ -34,6 +34,7 @@ public final class SimulatedTouchConfiguration {
     private final double mSpeed;
     private final int mPasses;
     private final long mCleanupNanos;
+    private final boolean mLenient;
 
     /** How a test's script is loaded, and read again for a failure's picture. */
     interface ScriptSource {
@@ -43,17 +44,18 @@ public final class SimulatedTouchConfiguration {
     }
 
     private SimulatedTouchConfiguration(String name, ScriptSource source, double speed,
-            int passes, long cleanupNanos) {
+            int passes, long cleanupNanos, boolean lenient) {
         mName = name;
         mSource = source;
         mSpeed = speed;
         mPasses = passes;
         mCleanupNanos = cleanupNanos;
+        mLenient = lenient;
     }
 
     private static SimulatedTouchConfiguration of(String name, ScriptSource source) {
         return new SimulatedTouchConfiguration(name, source, SimulatedTouchDevice.NO_PAUSES, 1,
-                DEFAULT_CLEANUP_TIMEOUT.toNanos());
+                DEFAULT_CLEANUP_TIMEOUT.toNanos(), false);
     }
 
     /**
@@ -230,7 +232,8 @@ public final class SimulatedTouchConfiguration {
         if (!(speed > 0)) {
             throw new IllegalArgumentException("not a replay speed: " + speed);
         }
-        return new SimulatedTouchConfiguration(mName, mSource, speed, mPasses, mCleanupNanos);
+        return new SimulatedTouchConfiguration(mName, mSource, speed, mPasses, mCleanupNanos,
+                mLenient);
     }
 
     /**
@@ -245,7 +248,8 @@ public final class SimulatedTouchConfiguration {
         if (passes < 1) {
             throw new IllegalArgumentException("a replay makes at least 1 pass: " + passes);
         }
-        return new SimulatedTouchConfiguration(mName, mSource, mSpeed, passes, mCleanupNanos);
+        return new SimulatedTouchConfiguration(mName, mSource, mSpeed, passes, mCleanupNanos,
+                mLenient);
     }
 
     /**
@@ -270,7 +274,7 @@ public final class SimulatedTouchConfiguration {
         } catch (ArithmeticException e) {
             nanos = Long.MAX_VALUE;
         }
-        return new SimulatedTouchConfiguration(mName, mSource, mSpeed, mPasses, nanos);
+        return new SimulatedTouchConfiguration(mName, mSource, mSpeed, mPasses, nanos, mLenient);
     }
 
     /**
@@ -300,7 +304,23 @@ public final class SimulatedTouchConfiguration {
     public SimulatedTouchConfiguration withScriptOf(SimulatedTouchConfiguration other) {
         Objects.requireNonNull(other, "other");
         return new SimulatedTouchConfiguration(other.mName, other.mSource, mSpeed, mPasses,
-                mCleanupNanos);
+                mCleanupNanos, mLenient);
+    }
+
+    /**
+     * The same configuration, lenient: a touch manager that the test's own code made (with
+     * {@code new}, subclasses included) and left set up at the test's end is released with
+     * one line on standard error, instead of failing the test. By default the test fails,
+     * naming where the manager was made, since on the device its client and its thread run
+     * on until the process ends. Managers that the kit made for the test
+     * ({@code newTouchManager()}, {@code manager()}, the extension's parameter) are the
+     * kit's to release either way.
+     *
+     * @return the new configuration
+     */
+    public SimulatedTouchConfiguration lenient() {
+        return new SimulatedTouchConfiguration(mName, mSource, mSpeed, mPasses, mCleanupNanos,
+                true);
     }
 
     /** @return what messages call the script */
@@ -324,6 +344,10 @@ public final class SimulatedTouchConfiguration {
         return mCleanupNanos;
     }
 
+    boolean isLenient() {
+        return mLenient;
+    }
+
     /**
      * Describes the configuration for a message.
      *
@@ -332,6 +356,7 @@ public final class SimulatedTouchConfiguration {
     @Override
     public String toString() {
         return "SimulatedTouchConfiguration{script " + mName + ", speed " + mSpeed + ", passes "
-                + mPasses + ", cleanup " + Duration.ofNanos(mCleanupNanos) + "}";
+                + mPasses + ", cleanup " + Duration.ofNanos(mCleanupNanos)
+                + (mLenient ? ", lenient" : "") + "}";
     }
 }

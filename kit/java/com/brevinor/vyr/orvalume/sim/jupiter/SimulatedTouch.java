@@ -85,4 +85,14 @@ public @interface SimulatedTouch {
      *     unless set)
      */
     long cleanupTimeoutMillis() default 0;
+
+    /**
+     * Whether a touch manager that the test's own code made and left set up is released with
+     * one line on standard error instead of failing the test
+     * ({@code SimulatedTouchConfiguration.lenient()}); true in any scope makes the tests in it
+     * lenient.
+     *
+     * @return whether the tests are lenient
+     */
+    boolean lenient() default false;
 }

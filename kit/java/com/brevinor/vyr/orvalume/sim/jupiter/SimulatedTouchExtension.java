@@ -373,6 +373,9 @@ public final class SimulatedTouchExtension
             if (scope.passes() != 0) {
                 configuration = configuration.repeated(scope.passes());
             }
+            if (scope.lenient()) {
+                configuration = configuration.lenient();
+            }
             if (scope.cleanupTimeoutMillis() != 0) {
                 configuration = configuration.cleanupTimeout(
                         Duration.ofMillis(scope.cleanupTimeoutMillis()));

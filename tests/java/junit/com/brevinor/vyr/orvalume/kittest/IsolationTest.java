@@ -21,8 +21,8 @@ import org.junit.runners.MethodSorters;
 
 /**
  * Nothing of a test reaches the next one: a manager that its own code made and kept is
- * released, its replay stopped, and the device reset, also for code that runs without the
- * rule afterwards.
+ * released (under a lenient rule), its replay stopped, and the device reset, also for code
+ * that runs without the rule afterwards.
  */
 public class IsolationTest {
     private static final int FEATURE = 1;
@@ -38,7 +38,8 @@ public class IsolationTest {
         @Rule
         public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(
                 new GestureScriptBuilder().gestureFeature(FEATURE).supportedFeature(2)
-                        .gesture(1).pause(600_000).gesture(2)).atSpeed(1).repeated(2);
+                        .gesture(1).pause(600_000).gesture(2)).atSpeed(1).repeated(2)
+                .lenient();
 
         // Leaves its own managers set up, one of a subclass, a feature enabled and its replay
         // in a long pause.

@@ -52,7 +52,7 @@ public class SimulatedTouchRuleTest {
 
         @Rule
         public final SimulatedTouchRule touch =
-                SimulatedTouchRule.fromScript(longReplay()).atSpeed(1);
+                SimulatedTouchRule.fromScript(longReplay()).atSpeed(1).lenient();
 
         @Test
         public void a_failsWhileItsReplayWaits() throws InterruptedException {
