@@ -28,6 +28,7 @@ final class DeviceRun implements TestRun {
     private final List<TouchManager> mKitManagers = new ArrayList<>(); // the kit's to release
     private TouchManager mManager; // the test's own, made when first asked for
     private GestureCollector mCollector;
+    private QueueExecutor mExecutor;
 
     DeviceRun(Device device, SimulatedTouchConfiguration configuration, TestId test,
             SimulatedTouchDevice.Script script, long replayMark) {
@@ -99,6 +100,22 @@ final class DeviceRun implements TestRun {
             mCollector = new GestureCollector();
         }
         return mCollector;
+    }
+
+    synchronized QueueExecutor executor() {
+        checkOpen();
+        if (mExecutor == null) {
+            mExecutor = new QueueExecutor(mDevice.mCalls);
+        }
+        return mExecutor;
+    }
+
+    int runQueued() {
+        return executor().runQueued();
+    }
+
+    synchronized int queuedInTheTestsExecutor() {
+        return mExecutor == null ? 0 : mExecutor.size();
     }
 
     @Override
@@ -174,25 +191,44 @@ final class DeviceRun implements TestRun {
         // The wait for the listeners ends before the bound, so that gestures that an
         // executor never runs leave the release its time.
         long listenersDeadline = deadline - nanos / 10;
+        QueueExecutor executor;
+        synchronized (this) {
+            executor = mExecutor;
+        }
         return mDevice.mCleanup.run(what, () -> {
             // No gesture comes once the replays are stopped; those under way or waiting in
             // an executor are waited for, so that what their listeners throw fails this test.
             SimulatedTouchDevice.stopReplays();
+            // The test's own executor runs nothing unless the test says so: what it still
+            // holds was never run, and runs now only to be dropped by the releases.
+            java.util.List<Runnable> neverRun = executor != null ? executor.close()
+                    : java.util.Collections.emptyList();
+            if (!neverRun.isEmpty()) {
+                cleanup.add(new AssertionError(neverRun.size()
+                        + (neverRun.size() == 1 ? " gesture" : " gestures")
+                        + " queued in the test's executor() never ran: call runQueued()"));
+                releaseAll(managers, cleanup);
+                neverRun.forEach(Runnable::run);
+            }
             if (!calls.awaitIdle(listenersDeadline) && calls.runningCall() == null) {
                 int queued = calls.queuedOfTheTest();
                 cleanup.add(new AssertionError(what + " waited " + BoundedCleanup.describe(nanos)
                         + " for " + queued + (queued == 1 ? " gesture" : " gestures")
                         + " handed to a gesture listener's executor, which never ran them"));
             }
-            for (TouchManager manager : managers) {
-                try {
-                    manager.release();
-                } catch (RuntimeException | Error e) {
-                    cleanup.add(e);
-                }
-            }
+            releaseAll(managers, cleanup);
             SimulatedTouchDevice.stopReplays();
         }, deadline, nanos);
+    }
+
+    private static void releaseAll(List<TouchManager> managers, List<Throwable> cleanup) {
+        for (TouchManager manager : managers) {
+            try {
+                manager.release();
+            } catch (RuntimeException | Error e) {
+                cleanup.add(e);
+            }
+        }
     }
 
     // The managers set up during the test and not released: the kit's, and the app's that

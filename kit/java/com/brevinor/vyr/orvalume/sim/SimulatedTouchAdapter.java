@@ -158,6 +158,27 @@ public abstract class SimulatedTouchAdapter<A extends SimulatedTouchAdapter<A>> 
     }
 
     /**
+     * The running test's {@link SimulatedTouchSession#executor()}.
+     *
+     * @return the test's own executor, which only queues
+     * @throws IllegalStateException outside a test
+     */
+    public final java.util.concurrent.Executor executor() {
+        return session().executor();
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#runQueued()}.
+     *
+     * @return how many queued calls it ran
+     * @throws AssertionError if a listener threw, as the kit's failure of the test
+     * @throws IllegalStateException outside a test
+     */
+    public final int runQueued() {
+        return session().runQueued();
+    }
+
+    /**
      * The running test's {@link SimulatedTouchSession#awaitGestures(int, long, TimeUnit)}.
      *
      * @param count the gestures to wait for

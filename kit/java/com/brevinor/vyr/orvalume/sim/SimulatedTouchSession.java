@@ -92,6 +92,33 @@ public final class SimulatedTouchSession {
     }
 
     /**
+     * Returns the test's own executor, which only queues: a listener set with it
+     * ({@code manager.setGestureListener(session.executor(), listener)}) runs when the test
+     * calls {@link #runQueued()}, on the test's thread, with no thread and no timing of its
+     * own. What it still holds at the test's end fails the test, as gestures never run.
+     *
+     * @return the executor, the same one for the whole test
+     * @throws IllegalStateException once the test has ended
+     */
+    public java.util.concurrent.Executor executor() {
+        return mRun.executor();
+    }
+
+    /**
+     * Runs what the test's {@link #executor()} holds, and what those runs hand it, on this
+     * thread, in order.
+     *
+     * @return how many it ran
+     * @throws AssertionError if a listener threw: the kit's failure of the test, naming the
+     *     listener's manager, its thread and its gesture, with the listener's exception as
+     *     its cause; what is left stays queued
+     * @throws IllegalStateException once the test has ended
+     */
+    public int runQueued() {
+        return mRun.runQueued();
+    }
+
+    /**
      * Waits until the listeners of the test's managers have finished with at least count
      * gestures, counted over every touch manager and pass: a gesture counts once its
      * listener call has returned or thrown, on the client's thread or on an executor. A

@@ -107,7 +107,7 @@ final class Waits {
                 throw failure;
             }
             if (mRun.replaysOfTheTest() > 0 && SimulatedTouchDevice.runningReplays() == 0
-                    && mCalls.unfinishedHandOvers() == 0) {
+                    && handOversElsewhere() == 0) {
                 return;
             }
             if (System.nanoTime() - deadline >= 0) {
@@ -189,12 +189,23 @@ final class Waits {
                 + " reached a TouchManager with no listener (set the listener before enable)";
     }
 
+    // The test's gestures handed to an executor and not finished, but for those that wait
+    // in the test's own executor, which only the test runs.
+    private int handOversElsewhere() {
+        return mCalls.unfinishedHandOvers() - mRun.queuedInTheTestsExecutor();
+    }
+
     // Why no more gestures can come, or null while some may.
     String noMoreCome() {
         if (mRun.replaysOfTheTest() == 0 || SimulatedTouchDevice.runningReplays() > 0
-                || mCalls.unfinishedHandOvers() > 0 || mCalls.runningCall() != null
+                || handOversElsewhere() > 0 || mCalls.runningCall() != null
                 || mCalls.firstFailure() != null) {
             return null;
+        }
+        int own = mRun.queuedInTheTestsExecutor();
+        if (own > 0) {
+            return "no more can come: " + own + (own == 1 ? " gesture waits" : " gestures wait")
+                    + " in the test's executor(), which runs them at runQueued()";
         }
         boolean stopped = false;
         int live = 0;
