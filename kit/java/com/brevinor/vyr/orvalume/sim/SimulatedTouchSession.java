@@ -398,7 +398,8 @@ public final class SimulatedTouchSession {
         Path picture = null;
         Exception problem = null;
         try {
-            picture = FailurePicture.write(name, mContents.get(), receivedGestures());
+            picture = FailurePicture.write(FailureFacts.builderNamed(name).script(mContents.get())
+                    .received(receivedGestures()).log(SimulatedTouchDevice.capturedLog()).build());
         } catch (IOException | RuntimeException e) {
             problem = e;
         }

@@ -80,8 +80,9 @@ public class RulePictureTest {
         assertEquals("the tests that failed",
                 Set.of("a_failsAnAssertion", "c_throws", "d_comparesText"), failures.keySet());
         String prefix = UserTests.class.getName().replace('$', '_') + ".";
-        assertEquals("the pictures", Set.of(prefix + "a_failsAnAssertion.svg",
-                prefix + "c_throws.svg", prefix + "d_comparesText.svg"), pictures.keySet());
+        assertEquals("the pictures and their pages", Pictures.withPages(
+                prefix + "a_failsAnAssertion.svg", prefix + "c_throws.svg",
+                prefix + "d_comparesText.svg"), pictures.keySet());
         Pictures.assertPictured(failures.get("a_failsAnAssertion"), dir,
                 prefix + "a_failsAnAssertion.svg", pictures);
         Pictures.assertPictured(failures.get("c_throws"), dir, prefix + "c_throws.svg",
