@@ -20,6 +20,7 @@ import javax.xml.parsers.DocumentBuilderFactory;
 import org.junit.Test;
 import org.w3c.dom.Document;
 import org.w3c.dom.Element;
+import org.w3c.dom.Node;
 import org.w3c.dom.NodeList;
 
 /**
@@ -73,6 +74,9 @@ public class FailurePictureTest {
         // Every gesture labelled, above every line: the labels come after the gestures.
         assertEquals(List.of("#1 id 9 aux 17", "#2 id 5", "script #3 id 2"),
                 texts(byId(svg, "labels")));
+        assertTrue("the labels are drawn before the gestures", (byId(svg, "received")
+                .compareDocumentPosition(byId(svg, "labels")) & Node.DOCUMENT_POSITION_FOLLOWING)
+                != 0);
         assertWritten(svg, "script three.gestures: 3 gestures, 8 points, screen 400 × 800",
                 "reached a listener: 2 gestures, numbered as they came",
                 "not come: 1 of the script's 3 gestures, drawn faint",
@@ -227,6 +231,15 @@ public class FailurePictureTest {
             }
             assertEquals("rows of " + c[0], c[1], String.join(" ", rows));
         }
+        // Told apart by every point, not by a hash of them: each pair hashes alike.
+        ScriptContents alike = ScriptContents.readText("alike", "feature 1 supported gestures\n"
+                + "gesture 7\ntrack 0,31\ngesture 8\ntrack 0,0 0,961\n");
+        assertEquals("gestures of other points", 2, CameGestures.of(alike, List.of(
+                event(7, 0, new int[][] {{1, 0}}), event(8, 0, new int[][] {{0, 1, 0, 0}})))
+                .absentCount());
+        assertEquals("the gestures themselves", 0, CameGestures.of(alike, List.of(
+                event(7, 0, new int[][] {{0, 31}}), event(8, 0, new int[][] {{0, 0, 0, 961}})))
+                .absentCount());
         // Without a script, in the order they came, one every step.
         CameGestures unscripted = CameGestures.of(null, List.of(two, one, three));
         assertEquals(List.of(0L, CameGestures.NO_SCRIPT_STEP_MS, 2 * CameGestures.NO_SCRIPT_STEP_MS),
