@@ -4,6 +4,7 @@ import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
 
+import com.brevinor.vyr.orvalume.sim.FailureFixture;
 import com.brevinor.vyr.orvalume.sim.GesturePlayback;
 
 import java.awt.image.BufferedImage;
@@ -383,10 +384,20 @@ public class PlaybackPageTest {
     // The README's picture of the page: the tap come, the others before it pale.
     @Test
     public void keepsTheReadmesScreenshot() throws Exception {
-        sBrowser.open(sPage, "#t=2.0", 1280, 800);
-        sBrowser.evaluate("playback.ready");
-        assertShows(TIMES[3]);
-        Pixels.keep(sBrowser, "playback-page");
+        // Called by its file's name, not by where the build found it.
+        Path page = sDir.resolve("named.html");
+        try {
+            FailureFixture.writePlaybackPage("playback.gestures",
+                    Path.of(System.getProperty("touchmgr.page.script")), page);
+            sBrowser.open(page, "#t=2.0", 1280, 800);
+            sBrowser.evaluate("playback.ready");
+            assertShows(TIMES[3]);
+            assertEquals("playback.gestures", sBrowser.evaluate(
+                    "document.getElementById('title').textContent"));
+            Pixels.keep(sBrowser, "playback-page");
+        } finally {
+            Files.deleteIfExists(page);
+        }
     }
 
     // The timeline shades each pause, from the gesture before to its own gesture's mark

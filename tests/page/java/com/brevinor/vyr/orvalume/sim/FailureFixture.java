@@ -7,8 +7,8 @@ import java.util.ArrayList;
 import java.util.List;
 
 /**
- * Failed tests' pictures and pages made from facts given here, for the browser tests in other
- * packages: a script of four gestures (a tap, a swipe, a pinch, a swipe back) of which the
+ * Failed tests' pictures and pages made from facts given here, and playback pages of a name
+ * chosen, for the browser tests in other packages: a script of four gestures (a tap, a swipe, a pinch, a swipe back) of which the
  * first three reached the test's listeners and the last did not come, the pinch at fault.
  */
 public final class FailureFixture {
@@ -133,6 +133,12 @@ public final class FailureFixture {
                 + ".CrowdedScreenRecognitionTest", "recognisesEveryGestureOfACrowdedScreen")
                 .variant("[3] crowded, 60").failure(line, line).script(script).received(received)
                 .stuck(24).counts(40, 39, 0, 0).build());
+    }
+
+    /** Writes the playback page of a script file, the page calling it by name. */
+    public static void writePlaybackPage(String name, Path script, Path page) throws Exception {
+        PlaybackPage.write(ScriptContents.readText(name, java.nio.file.Files.readString(script)),
+                page);
     }
 
     /** The page of the picture at svg. */
