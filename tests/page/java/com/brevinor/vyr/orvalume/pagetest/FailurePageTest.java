@@ -119,7 +119,8 @@ public class FailurePageTest {
         assertEquals("at load", FailureFixture.TIMES[0], sBrowser.number("playback.time()"), 0);
         for (int g = 1; g < FailureFixture.TIMES.length; g++) {
             sBrowser.press("ArrowRight", 39);
-            assertEquals("→ " + g, FailureFixture.TIMES[g], sBrowser.number("playback.time()"), 0);
+            assertEquals("→ " + g, FailureFixture.TIMES[g], sBrowser.number("playback.time()"),
+                    0);
             assertEquals("→ " + g + ": the gesture drawn last", g,
                     (int) sBrowser.number("playback.current()"));
             assertEquals("→ " + g + ": drawn", g + 1, (int) sBrowser.number("playback.drawn()"));

@@ -106,7 +106,8 @@ public class PlaybackPageTest {
                 + " pale: came before", sBrowser.evaluate("Array.from(document.querySelectorAll("
                 + "'#legend span'), s => s.textContent).join(' ')"));
         assertTrue("the drawing's pace in words", String.valueOf(sBrowser.evaluate(
-                "document.getElementById('pace').textContent")).contains("drawn whole when it comes"));
+                "document.getElementById('pace').textContent"))
+                .contains("drawn whole when it comes"));
         assertFirstTrackDrawn(Pixels.screenshot(sBrowser));
     }
 

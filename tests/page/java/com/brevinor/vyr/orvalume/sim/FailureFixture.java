@@ -8,8 +8,9 @@ import java.util.List;
 
 /**
  * Failed tests' pictures and pages made from facts given here, and playback pages of a name
- * chosen, for the browser tests in other packages: a script of four gestures (a tap, a swipe, a pinch, a swipe back) of which the
- * first three reached the test's listeners and the last did not come, the pinch at fault.
+ * chosen, for the browser tests in other packages: a script of four gestures (a tap, a swipe,
+ * a pinch, a swipe back) of which the first three reached the test's listeners and the last
+ * did not come, the pinch at fault.
  */
 public final class FailureFixture {
     /** The script: a tap, a swipe, a pinch (id 3, aux 17), a swipe back. */

@@ -192,8 +192,8 @@ public class FailurePictureTest {
         for (Element gesture : elements(byId(svg, "received"), "g")) {
             for (Element ring : elements(gesture, "circle")) {
                 if (ring.getAttribute("class").equals("tap")) {
-                    ringed.add(gesture.getAttribute("data-number") + " at " + ring.getAttribute("cx")
-                            + "," + ring.getAttribute("cy"));
+                    ringed.add(gesture.getAttribute("data-number") + " at "
+                            + ring.getAttribute("cx") + "," + ring.getAttribute("cy"));
                 }
             }
         }
@@ -242,7 +242,8 @@ public class FailurePictureTest {
                 .absentCount());
         // Without a script, in the order they came, one every step.
         CameGestures unscripted = CameGestures.of(null, List.of(two, one, three));
-        assertEquals(List.of(0L, CameGestures.NO_SCRIPT_STEP_MS, 2 * CameGestures.NO_SCRIPT_STEP_MS),
+        long step = CameGestures.NO_SCRIPT_STEP_MS;
+        assertEquals(List.of(0L, step, 2 * step),
                 List.of(unscripted.rowTime(0), unscripted.rowTime(1), unscripted.rowTime(2)));
     }
 
@@ -435,29 +436,32 @@ public class FailurePictureTest {
     public void aFileIsNamedAfterItsTestAndRun() {
         // class, method, variant: the name.
         String[][] facts = {
-            {"com.example.PinchTest", "seesTheGesture", null, "com.example.PinchTest.seesTheGesture"},
+            {"com.example.PinchTest", "sees", null, "com.example.PinchTest.sees"},
             {"com.example.PinchTest", "counts", "[2] 3, 4", "com.example.PinchTest.counts[2]"},
-            {"com.example.PinchTest", "counts", "repetition 3 of 5", "com.example.PinchTest.counts[3]"},
+            {"com.example.PinchTest", "counts", "repetition 3 of 5",
+                "com.example.PinchTest.counts[3]"},
             {"com.example.PinchTest", "counts", "7", "com.example.PinchTest.counts[7]"},
-            {"com.example.PinchTest", "counts", "two fingers", "com.example.PinchTest.counts[two_fingers]"},
+            {"com.example.PinchTest", "counts", "two fingers",
+                "com.example.PinchTest.counts[two_fingers]"},
             {"a.Outer$Inner", "zwölf", null, "a.Outer_Inner.zw_lf"},
             {"", "../up", null, "test.._up"},
         };
         for (String[] f : facts) {
-            assertEquals(Arrays.toString(f), f[3], FailurePicture.fileName(FailureFacts.builder(f[0],
-                    f[1]).variant(f[2]).build()));
+            assertEquals(Arrays.toString(f), f[3], FailurePicture.fileName(
+                    FailureFacts.builder(f[0], f[1]).variant(f[2]).build()));
         }
         // As the front ends name a test: the display of a run once, a method's signature not.
         String[][] named = {
-            {"com.example.FailingJupiterIT.wrongCount wrongCount(TouchManager, SimulatedTouchSession)",
-                "com.example.FailingJupiterIT.wrongCount"},
+            {"com.example.FailingJupiterIT.wrongCount wrongCount(TouchManager,"
+                    + " SimulatedTouchSession)", "com.example.FailingJupiterIT.wrongCount"},
             {"com.example.PinchTest.counts [2] 3, 4", "com.example.PinchTest.counts[2]"},
             {"com.example.PinchTest.counts[2]", "com.example.PinchTest.counts[2]"},
             {"com.example.PinchTest.counts[1: 2.5]", "com.example.PinchTest.counts[1]"},
             {"com.example.PinchTest.counts", "com.example.PinchTest.counts"},
         };
         for (String[] n : named) {
-            assertEquals(n[0], n[1], FailurePicture.fileName(FailureFacts.builderNamed(n[0]).build()));
+            assertEquals(n[0], n[1], FailurePicture.fileName(
+                    FailureFacts.builderNamed(n[0]).build()));
         }
     }
 
