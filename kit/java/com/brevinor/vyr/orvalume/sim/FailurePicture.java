@@ -450,12 +450,16 @@ final class FailurePicture {
             }
             received.append("</g>\n");
             out.append(absent).append(received);
-            out.append("<g id=\"labels\">\n");
+            // A label placed away from its gesture has a thin grey line to it, under every
+            // label.
+            StringBuilder leaders = new StringBuilder(f("<g id=\"leaders\" stroke=\"#a0a0a0\" "
+                    + "stroke-width=\"%s\">%n", n(0.75 * mPixel)));
+            StringBuilder labels = new StringBuilder("<g id=\"labels\">\n");
             mLabels.sort((l, r) -> Integer.compare(l.mPriority, r.mPriority));
             for (Label label : mLabels) {
-                place(out, label);
+                place(leaders, labels, label);
             }
-            out.append("</g>\n</svg>\n");
+            out.append(leaders).append("</g>\n").append(labels).append("</g>\n</svg>\n");
             out.append(f("<text x=\"%d\" y=\"%s\" fill=\"#606060\">screen %d × %d</text>%n", x,
                     n(y + mBoxHeight + 17), mScreenWidth, mScreenHeight));
         }
@@ -573,14 +577,14 @@ final class FailurePicture {
         // A label where it covers nothing drawn: beside its gesture's start, else its end,
         // nearest first; where every place covers something, the one that covers least,
         // on a pale ground so that it still reads.
-        private void place(StringBuilder out, Label label) {
+        private void place(StringBuilder leaders, StringBuilder out, Label label) {
             double perCharacter = label.mBold ? 0.7 : 0.64;
             // Wider than the screen: smaller, so that it shows whole.
             double font = Math.min(mMany ? 9 : 12,
                     (mBoxWidth - 4) / (label.mText.length() * perCharacter));
             double width = label.mText.length() * font * perCharacter + 2;
             double height = font * 1.2 + 2;
-            double[] best = null;
+            double[] best = null; // left, top, and the x, y it stands beside
             int bestTaken = Integer.MAX_VALUE;
             search:
             for (int end = 0; end < 2; end++) {
@@ -597,7 +601,7 @@ final class FailurePicture {
                         int taken = mSpace.taken(left, top, left + width, top + height);
                         if (taken < bestTaken) {
                             bestTaken = taken;
-                            best = new double[] {left, top};
+                            best = new double[] {left, top, ax, ay};
                             if (taken == 0) {
                                 break search;
                             }
@@ -611,6 +615,13 @@ final class FailurePicture {
             double left = best[0];
             double top = best[1];
             mSpace.take(left, top, left + width, top + height);
+            double nearX = Math.max(left, Math.min(left + width, best[2]));
+            double nearY = Math.max(top, Math.min(top + height, best[3]));
+            if (Math.hypot(nearX - best[2], nearY - best[3]) > LEADER_FROM + label.mAnchor[4]) {
+                leaders.append(f("<line x1=\"%s\" y1=\"%s\" x2=\"%s\" y2=\"%s\"/>%n",
+                        n(best[2] * mPixel), n(best[3] * mPixel), n(nearX * mPixel),
+                        n(nearY * mPixel)));
+            }
             if (bestTaken > 0) {
                 out.append(f("<rect x=\"%s\" y=\"%s\" width=\"%s\" height=\"%s\" fill=\"#ffffff\" "
                         + "fill-opacity=\"0.8\"/>%n", n(left * mPixel), n(top * mPixel),
@@ -756,6 +767,8 @@ final class FailurePicture {
     }
 
     private static final double TAP_RING = 7;
+    // A label farther than this from what it labels has a line to it.
+    private static final double LEADER_FROM = 16;
     // How far from its gesture a label may go, nearest first, and in which directions.
     private static final double[] RADII = {6, 14, 26, 42, 64, 90};
     private static final int[][] DIRECTIONS = {
