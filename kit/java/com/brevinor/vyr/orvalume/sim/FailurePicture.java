@@ -439,7 +439,6 @@ final class FailurePicture {
             out.append(f("<rect id=\"screen\" width=\"%d\" height=\"%d\" fill=\"#f6f6f6\" "
                     + "stroke=\"#909090\" stroke-width=\"%s\"/>%n", mScreenWidth, mScreenHeight,
                     n(2 * mPixel)));
-            // The gesture at fault is labelled first, so that its label finds room nearest.
             int fault = mFacts.faultIndex();
             StringBuilder absent = absent();
             StringBuilder received = new StringBuilder("<g id=\"received\">\n");
@@ -455,6 +454,8 @@ final class FailurePicture {
             StringBuilder leaders = new StringBuilder(f("<g id=\"leaders\" stroke=\"#a0a0a0\" "
                     + "stroke-width=\"%s\">%n", n(0.75 * mPixel)));
             StringBuilder labels = new StringBuilder("<g id=\"labels\">\n");
+            // The gesture at fault is labelled first, so that its label finds room nearest,
+            // then those that came, then the script's that did not.
             mLabels.sort((l, r) -> Integer.compare(l.mPriority, r.mPriority));
             for (Label label : mLabels) {
                 place(leaders, labels, label);
