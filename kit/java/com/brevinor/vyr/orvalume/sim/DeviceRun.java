@@ -165,7 +165,7 @@ final class DeviceRun implements TestRun {
                     cleanup.add(new Note(Waits.unheardLine(unheard)));
                 }
                 log = TestLog.ofTheTest();
-                note = new FailureNote(mTest, mConfiguration, calls.received());
+                note = new FailureNote(facts(calls, stuck != null), mConfiguration);
             }
         } catch (RuntimeException | Error e) {
             cleanup.add(e);
@@ -173,6 +173,35 @@ final class DeviceRun implements TestRun {
             mDevice.giveBack(this);
         }
         return Ending.of(testFailure, skipped, failures, stuck, cleanup, log, note);
+    }
+
+    // What the failure's picture and page show but for the failure, read before the
+    // device is given back.
+    private FailureFacts.Builder facts(ListenerCalls calls, boolean stuck) {
+        List<TouchManager.GestureEvent> received = calls.received();
+        FailureFacts.Builder facts = FailureFacts.builder(mTest.className(), mTest.methodName())
+                .variant(mTest.variant()).received(received)
+                .log(SimulatedTouchDevice.capturedLog())
+                .counts(SimulatedTouchDevice.replayedGestureCount(), calls.handledCount(),
+                        calls.queuedOfTheTest(), calls.unheardOfTheTest());
+        ListenerCalls.Call running = stuck ? calls.runningCall() : null;
+        int threw = indexOf(received, calls.threwOn());
+        if (threw >= 0) {
+            facts.threw(threw, calls.threw());
+        } else if (running != null && indexOf(received, running.mEvent) >= 0) {
+            facts.stuck(indexOf(received, running.mEvent));
+        }
+        return facts;
+    }
+
+    private static int indexOf(List<TouchManager.GestureEvent> received,
+            TouchManager.GestureEvent event) {
+        for (int i = 0; event != null && i < received.size(); i++) {
+            if (received.get(i) == event) {
+                return i;
+            }
+        }
+        return -1;
     }
 
     // Stops the replays, waits for the listeners and releases every manager left set up,

@@ -1,34 +1,29 @@
 package com.brevinor.vyr.orvalume.sim;
 
-import com.brevinor.vyr.orvalume.TouchManager;
-import com.brevinor.vyr.orvalume.sim.internal.TestId;
-
 import java.io.IOException;
 import java.nio.file.Path;
-import java.util.List;
 
 /**
- * The line beside a failed test's failure that names the picture of its gestures: a
- * suppressed exception, so that the test's own throwable stays as it was thrown. The picture
- * is drawn when the failure is first shown (or serialised, or asked for by the adapter), so
- * that a failure which an outer rule expects, and which makes its test pass, draws nothing.
+ * The lines beside a failed test's failure that name the picture of its gestures and the
+ * failure's page: a suppressed exception, so that the test's own throwable stays as it was
+ * thrown. They are drawn when the failure is first shown (or serialised, or asked for by the
+ * adapter), so that a failure which an outer rule expects, and which makes its test pass,
+ * draws nothing.
  */
 final class FailureNote extends Throwable {
     private static final long serialVersionUID = 1L;
 
-    private final transient TestId mTest;
+    private final transient FailureFacts.Builder mFacts;
     private final transient SimulatedTouchConfiguration mConfiguration;
-    private final transient List<TouchManager.GestureEvent> mReceived;
     private transient Throwable mFailure; // the failure it stands beside
     private String mText; // guarded by this; once drawn
     private transient Path mPicture;
 
-    FailureNote(TestId test, SimulatedTouchConfiguration configuration,
-            List<TouchManager.GestureEvent> received) {
+    /** The facts of the test but for its failure, which {@link #describe} gives. */
+    FailureNote(FailureFacts.Builder facts, SimulatedTouchConfiguration configuration) {
         super(null, null, false, false);
-        mTest = test;
+        mFacts = facts;
         mConfiguration = configuration;
-        mReceived = received;
     }
 
     /** The failure that the note goes with. */
@@ -36,31 +31,33 @@ final class FailureNote extends Throwable {
         mFailure = failure;
     }
 
-    /** Draws the picture unless drawn: its path, or null if it could not be written. */
+    /** Draws the picture and the page unless drawn: the picture's path, or null. */
     synchronized Path write() {
-        if (mText == null) {
-            try {
-                mPicture = FailurePicture.write(pictureName(), mConfiguration.source().contents(),
-                        mReceived);
-                mText = FailurePicture.PICTURE_LINE + mPicture;
-            } catch (IOException | RuntimeException | LinkageError e) {
-                mText = "no picture of the gestures: " + e;
+        if (mText != null) {
+            return mPicture;
+        }
+        try {
+            // The page shows the failure's whole text, which shows this note: the lines are
+            // known before the files are.
+            Path picture = FailurePicture.directory()
+                    .resolve(FailurePicture.fileName(mFacts.build()) + ".svg").toAbsolutePath();
+            mText = text(picture);
+            if (mFailure != null) {
+                mFacts.failure(mFailure);
             }
+            mPicture = FailurePicture.write(
+                    mFacts.script(mConfiguration.source().contents()).build());
+            mText = text(mPicture);
+        } catch (IOException | RuntimeException | LinkageError e) {
+            mPicture = null;
+            mText = "no picture of the gestures: " + e;
         }
         return mPicture;
     }
 
-    // Class.method, with a parameterised test's variant after it.
-    private String pictureName() {
-        String variant = mTest.variant();
-        return mTest.className() + "." + mTest.methodName()
-                + (variant == null ? "" : "[" + variant + "]");
-    }
-
-    Throwable failure() {
-        synchronized (this) {
-            return mFailure;
-        }
+    private static String text(Path picture) {
+        return FailurePicture.PICTURE_LINE + picture + "\nthe failure's page: "
+                + FailurePicture.pageFor(picture);
     }
 
     @Override
@@ -74,7 +71,7 @@ final class FailureNote extends Throwable {
         return getMessage();
     }
 
-    // A copy sent to another VM (a build tool's daemon) carries the line as drawn here.
+    // A copy sent to another VM (a build tool's daemon) carries the lines as drawn here.
     private Object writeReplace() {
         write();
         return this;

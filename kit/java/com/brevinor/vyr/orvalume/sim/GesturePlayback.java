@@ -8,9 +8,11 @@ import java.util.Objects;
  * The playback page of a gesture script or of a recording that
  * {@code GestureScriptRecorder} wrote: one HTML file that a browser opens from the disk,
  * with nothing fetched and nothing to install. It shows the screen to scale and draws each
- * gesture when the script's pauses say it arrives, its tracks growing point by point, with
- * play and pause (the space bar), the speed, a timeline of every pause to jump along, and
- * the list of gestures (id, aux value, tracks, points, time) with the one drawn marked.
+ * gesture whole when the script's pauses say it arrives, labelled, those before it pale, with
+ * a legend; it opens at the first gesture ({@code page.html#t=SECONDS} at that time, and the
+ * address follows the playhead), with play and pause (the space bar; the arrows step from
+ * gesture to gesture), the speed, a timeline of every pause to jump along, and the list of
+ * gestures (id, aux value, tracks, points, time) with the one drawn marked.
  *
  * <p>The script is read by the simulated client's reader, as a replay reads it. May be
  * called from any thread.

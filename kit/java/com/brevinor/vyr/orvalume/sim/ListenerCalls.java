@@ -64,6 +64,8 @@ final class ListenerCalls {
     private final List<TouchManager.GestureEvent> mReceived = new ArrayList<>();
     private final List<TouchManager.GestureEvent> mHandled = new ArrayList<>();
     private final List<AssertionError> mFailures = new ArrayList<>();
+    private TouchManager.GestureEvent mThrewOn; // the first gesture whose listener threw
+    private String mThrew; // what it threw, its class's simple name
     private long mUnheard; // the test's gestures that reached a manager with no listener
     private long mTest; // the test that holds the device, or 0
     private long mLastTest;
@@ -95,6 +97,8 @@ final class ListenerCalls {
         mFailures.clear();
         mMade.clear();
         mUnheard = 0;
+        mThrewOn = null;
+        mThrew = null;
     }
 
     /** The test has given the device back. */
@@ -287,6 +291,10 @@ final class ListenerCalls {
                 if (call.mTest == mTest && mTest != 0) {
                     mHandled.add(event);
                     if (exception != null) {
+                        if (mThrewOn == null) {
+                            mThrewOn = event;
+                            mThrew = exception.getClass().getSimpleName();
+                        }
                         mFailures.add(new AssertionError("a gesture listener of "
                                 + call.mManager + " threw on thread \"" + thread.getName()
                                 + "\" with " + event + ": " + exception, exception));
@@ -323,6 +331,16 @@ final class ListenerCalls {
     /** What the test's listeners threw so far, in order; a fresh list. */
     synchronized List<AssertionError> failures() {
         return new ArrayList<>(mFailures);
+    }
+
+    /** The first gesture of the test whose listener threw, or null. */
+    synchronized TouchManager.GestureEvent threwOn() {
+        return mThrewOn;
+    }
+
+    /** What the listener of {@link #threwOn()} threw: its class's simple name. */
+    synchronized String threw() {
+        return mThrew;
     }
 
     synchronized AssertionError firstFailure() {

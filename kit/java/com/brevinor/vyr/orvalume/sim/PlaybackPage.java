@@ -14,8 +14,11 @@ import java.util.zip.Deflater;
 import java.util.zip.DeflaterOutputStream;
 
 /**
- * Writes the playback page of a script: one HTML file that holds its own code and the
- * script's gestures, so that it opens from the disk in a browser with nothing fetched.
+ * Writes the playback page of a script, and the page of a failed test: one HTML file that
+ * holds its own code and the gestures, so that it opens from the disk in a browser with
+ * nothing fetched. Both are the one template, {@code playback.html}; a failed test's page
+ * adds the failure's message and stack, the test's log and its picture, and plays the
+ * gestures that came with the script's that did not, the one at fault marked.
  *
  * <p>The gestures go in as varints (each point as its step from the one before), deflated
  * and in base64: a script of 10,000 gestures with two full tracks each fits in a few
@@ -25,14 +28,169 @@ final class PlaybackPage {
     private static final String TEMPLATE = "playback.html";
     private static final String DATA = "@DATA@";
 
+    /** The gestures a page plays, in order: row r comes pause(r) after the row before. */
+    private interface Rows {
+        int count();
+
+        long pause(int r);
+
+        int id(int r);
+
+        long aux(int r);
+
+        /** Each track as {a, b}. */
+        int[][][] tracks(int r);
+
+        /** What the failure's page says of a row: its received number, or -(script gesture + 1). */
+        long mark(int r);
+    }
+
     private PlaybackPage() {}
 
     static void write(ScriptContents script, Path page) throws IOException {
+        String meta = "{\"name\":" + json(script.name()) + ",\"screen\":[" + script.screenWidth()
+                + "," + script.screenHeight() + "],\"gestures\":" + script.gestureCount()
+                + ",\"points\":" + script.totalPoints() + ",\"colours\":" + colours() + "}";
+        write(page, script.name(), meta, new Rows() {
+            @Override
+            public int count() {
+                return script.gestureCount();
+            }
+
+            @Override
+            public long pause(int g) {
+                return script.pause(g);
+            }
+
+            @Override
+            public int id(int g) {
+                return script.id(g);
+            }
+
+            @Override
+            public long aux(int g) {
+                return script.aux(g);
+            }
+
+            @Override
+            public int[][][] tracks(int g) {
+                return CameGestures.tracksOf(script, g);
+            }
+
+            @Override
+            public long mark(int g) {
+                return 0;
+            }
+        }, false);
+    }
+
+    /**
+     * Writes the page of a failed test: the gestures of came, its picture (the SVG text),
+     * the failure's text and the test's log as facts holds them.
+     */
+    static void writeFailure(FailureFacts facts, CameGestures came, String picture, Path page)
+            throws IOException {
+        long points = 0;
+        int faultRow = -1;
+        for (int r = 0; r < came.rowCount(); r++) {
+            for (int[][] track : came.rowTracks(r)) {
+                points += track[0].length;
+            }
+            if (came.rowReceived(r) >= 0 && came.rowReceived(r) == facts.faultIndex()) {
+                faultRow = r;
+            }
+        }
+        ScriptContents script = facts.script();
+        int[] screen = screenOf(facts, came);
+        StringBuilder log = new StringBuilder("[");
+        for (LogLine line : facts.log()) {
+            log.append(log.length() == 1 ? "" : ",").append(json(line.toString()));
+        }
+        log.append(']');
+        StringBuilder summary = new StringBuilder("[");
+        for (String line : FailurePicture.summary(facts, came)) {
+            summary.append(summary.length() == 1 ? "" : ",").append(json(line));
+        }
+        summary.append(']');
+        String title = facts.testName();
+        String meta = "{\"name\":" + json(title) + ",\"screen\":[" + screen[0] + "," + screen[1]
+                + "],\"gestures\":" + came.rowCount() + ",\"points\":" + points
+                + ",\"colours\":" + colours() + ",\"failure\":{\"test\":"
+                + json(facts.className().isEmpty() ? facts.methodName()
+                        : facts.className() + "." + facts.methodName())
+                + ",\"variant\":" + (facts.variant() == null ? "null" : json(facts.variant()))
+                + ",\"firstLine\":" + jsonOrNull(facts.firstLine())
+                + ",\"text\":" + jsonOrNull(facts.failureText())
+                + ",\"log\":" + log
+                + ",\"summary\":" + summary
+                + ",\"faultLine\":" + jsonOrNull(FailurePicture.faultLine(facts))
+                + ",\"faultRow\":" + faultRow
+                + ",\"faultText\":" + jsonOrNull(facts.faultText())
+                + ",\"faultColour\":" + json(FailurePicture.FAULT_COLOUR)
+                + ",\"scripted\":" + (script != null)
+                + ",\"stepMs\":" + CameGestures.NO_SCRIPT_STEP_MS
+                + ",\"picture\":" + json(Base64.getEncoder().encodeToString(
+                        picture.getBytes(StandardCharsets.UTF_8)))
+                + "}}";
+        write(page, title + " failed", meta, new Rows() {
+            @Override
+            public int count() {
+                return came.rowCount();
+            }
+
+            @Override
+            public long pause(int r) {
+                return came.rowTime(r) - (r == 0 ? 0 : came.rowTime(r - 1));
+            }
+
+            @Override
+            public int id(int r) {
+                return came.rowId(r);
+            }
+
+            @Override
+            public long aux(int r) {
+                return came.rowAux(r);
+            }
+
+            @Override
+            public int[][][] tracks(int r) {
+                return came.rowTracks(r);
+            }
+
+            @Override
+            public long mark(int r) {
+                return came.rowReceived(r) >= 0 ? came.rowReceived(r) + 1
+                        : -(came.rowAbsent(r) + 1L);
+            }
+        }, true);
+    }
+
+    // The screen that the failure's picture draws: the script's, else one that holds
+    // every point.
+    private static int[] screenOf(FailureFacts facts, CameGestures came) {
+        if (facts.script() != null) {
+            return new int[] {facts.script().screenWidth(), facts.script().screenHeight()};
+        }
+        int[] most = {1, 1};
+        for (int r = 0; r < came.rowCount(); r++) {
+            for (int[][] track : came.rowTracks(r)) {
+                for (int i = 0; i < track[0].length; i++) {
+                    most[0] = Math.max(most[0], track[0][i] + 1);
+                    most[1] = Math.max(most[1], track[1][i] + 1);
+                }
+            }
+        }
+        return most;
+    }
+
+    private static void write(Path page, String title, String meta, Rows rows, boolean marked)
+            throws IOException {
         String template = template();
         int data = template.indexOf(DATA);
         // Each marker once, in the template alone: a name that holds a marker stays a name.
-        String before = fill(template.substring(0, data), "@TITLE@", SvgTracks.text(script.name()),
-                "@META@", meta(script));
+        String before = fill(template.substring(0, data), "@TITLE@", SvgTracks.text(title),
+                "@META@", meta);
         String after = template.substring(data + DATA.length());
         try (OutputStream out = new BufferedOutputStream(Files.newOutputStream(page), 1 << 16)) {
             out.write(before.getBytes(StandardCharsets.UTF_8));
@@ -50,7 +208,7 @@ final class PlaybackPage {
             Deflater deflater = new Deflater(Deflater.DEFAULT_COMPRESSION);
             try (OutputStream packed = new BufferedOutputStream(new DeflaterOutputStream(
                     Base64.getEncoder().wrap(kept), deflater, 1 << 16), 1 << 16)) {
-                writeGestures(script, packed);
+                writeGestures(rows, marked, packed);
             } finally {
                 deflater.end();
             }
@@ -71,25 +229,29 @@ final class PlaybackPage {
                 + secondValue + text.substring(b + second.length());
     }
 
-    // The format that the page's decode() reads.
-    static void writeGestures(ScriptContents script, OutputStream out) throws IOException {
-        for (int g = 0; g < script.gestureCount(); g++) {
-            unsigned(out, script.pause(g));
-            signed(out, script.id(g));
-            signed(out, script.aux(g));
-            int tracks = script.trackCount(g);
-            unsigned(out, tracks);
-            for (int t = 0; t < tracks; t++) {
-                unsigned(out, script.trackLength(g, t));
+    // The format that the page's decode() reads: a failure's page adds each row's mark.
+    private static void writeGestures(Rows rows, boolean marked, OutputStream out)
+            throws IOException {
+        for (int r = 0; r < rows.count(); r++) {
+            unsigned(out, rows.pause(r));
+            signed(out, rows.id(r));
+            signed(out, rows.aux(r));
+            if (marked) {
+                signed(out, rows.mark(r));
             }
-            for (int t = 0; t < tracks; t++) {
+            int[][][] tracks = rows.tracks(r);
+            unsigned(out, tracks.length);
+            for (int[][] track : tracks) {
+                unsigned(out, track[0].length);
+            }
+            for (int[][] track : tracks) {
                 long a = 0;
                 long b = 0;
-                for (int i = 0; i < script.trackLength(g, t); i++) {
-                    signed(out, script.a(g, t, i) - a);
-                    signed(out, script.b(g, t, i) - b);
-                    a = script.a(g, t, i);
-                    b = script.b(g, t, i);
+                for (int i = 0; i < track[0].length; i++) {
+                    signed(out, track[0][i] - a);
+                    signed(out, track[1][i] - b);
+                    a = track[0][i];
+                    b = track[1][i];
                 }
             }
         }
@@ -108,11 +270,12 @@ final class PlaybackPage {
         unsigned(out, (value << 1) ^ (value >> 63));
     }
 
-    private static String meta(ScriptContents script) {
-        return "{\"name\":" + json(script.name()) + ",\"screen\":[" + script.screenWidth() + ","
-                + script.screenHeight() + "],\"gestures\":" + script.gestureCount()
-                + ",\"points\":" + script.totalPoints() + ",\"colours\":["
-                + json(SvgTracks.colour(0)) + "," + json(SvgTracks.colour(1)) + "]}";
+    private static String colours() {
+        return "[" + json(SvgTracks.colour(0)) + "," + json(SvgTracks.colour(1)) + "]";
+    }
+
+    private static String jsonOrNull(String text) {
+        return text == null ? "null" : json(text);
     }
 
     // A JSON string that may stand inside a <script> element: no "<" that could end it.

@@ -253,17 +253,38 @@ final class Chromium implements AutoCloseable {
 
     /** Shows the file, at a fixed size, and waits for its load event. */
     void open(Path file, int width, int height) throws Exception {
+        open(file.toUri().toString(), width, height);
+    }
+
+    /**
+     * Shows the file with a fragment ({@code #t=1.5}) added to its address, loaded afresh:
+     * from the same page, a new fragment alone would not load it again.
+     */
+    void open(Path file, String fragment, int width, int height) throws Exception {
+        open("about:blank", width, height);
+        open(file.toUri() + fragment, width, height);
+    }
+
+    private void open(String url, int width, int height) throws Exception {
         command("Emulation.setDeviceMetricsOverride", Map.of("width", width, "height", height,
                 "deviceScaleFactor", 1, "mobile", false));
         CompletableFuture<Map<String, Object>> loaded = new CompletableFuture<>();
         mEvents.put("Page.loadEventFired", loaded);
-        command("Page.navigate", Map.of("url", file.toUri().toString()));
+        command("Page.navigate", Map.of("url", url));
         try {
             loaded.get(ANSWER_SECONDS, TimeUnit.SECONDS);
         } catch (TimeoutException e) {
-            throw new AssertionError(file + " did not load within " + ANSWER_SECONDS + " s");
+            throw new AssertionError(url + " did not load within " + ANSWER_SECONDS + " s");
         } finally {
             mEvents.remove("Page.loadEventFired");
+        }
+    }
+
+    /** Presses and lets go of a key that types nothing: "ArrowRight", "ArrowLeft". */
+    void press(String key, int code) throws Exception {
+        for (String type : new String[] {"rawKeyDown", "keyUp"}) {
+            command("Input.dispatchKeyEvent", Map.of("type", type, "key", key, "code", key,
+                    "windowsVirtualKeyCode", code, "nativeVirtualKeyCode", code));
         }
     }
 

@@ -4,10 +4,10 @@ import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
 
+import com.brevinor.vyr.orvalume.sim.FailureFixture;
 import com.brevinor.vyr.orvalume.sim.GesturePlayback;
 
 import java.awt.image.BufferedImage;
-import java.io.ByteArrayInputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -15,18 +15,17 @@ import java.util.List;
 import java.util.Locale;
 import java.util.Map;
 
-import javax.imageio.ImageIO;
-
 import org.junit.AfterClass;
 import org.junit.Before;
 import org.junit.BeforeClass;
 import org.junit.Test;
 
 /**
- * The playback page of the tests' own script (playback.gestures), in a real browser: the
- * list, the drawing at chosen times, pause, jump and speed, and where the pixels of the first
- * track are. What the tests read of the page is what its screen and list show: the painter's
- * record of what it drew and the list's marked row.
+ * The playback page of the tests' own script (playback.gestures), in a real browser: what it
+ * shows at once, the list, the drawing at chosen times, pause, jump, the arrows and speed,
+ * the address, the footer while playing, the labels and where the pixels of the first track
+ * are. What the tests read of the page is what its screen and list show: the painter's
+ * record of what it drew, its labels and the list's marked row.
  */
 public class PlaybackPageTest {
     // The script's gestures as a person reads them from its text: #, id, aux, tracks, points
@@ -40,8 +39,10 @@ public class PlaybackPageTest {
         {"6", "12", "1", "0", "0", "2.550"},
     };
     private static final double[] TIMES = {400, 1000, 1000, 2000, 2300, 2550};
-    // The last gesture grows for 300 ms after it comes.
-    private static final double END = 2850;
+    // The script's own end: the last gesture's arrival.
+    private static final double END = 2550;
+    private static final String[] LABELS = {"#1 id 7 aux 3", "#2 id 8", "#3 id 9 aux -5",
+        "#4 id 10 aux 123456", "#5 id 11", "#6 id 12 aux 1"};
     private static final int[][] FIRST_TRACK = {
         {60, 200}, {100, 200}, {140, 200}, {180, 200}, {220, 200}, {260, 200}, {300, 200},
         {340, 200}, {380, 200}, {420, 200}, {460, 200}, {500, 200}, {540, 220}, {540, 260},
@@ -88,8 +89,120 @@ public class PlaybackPageTest {
             expected.add(List.of(row));
         }
         assertEquals("the list's rows: #, id, aux, tracks, points, time", expected, rows);
-        assertEquals("nothing is marked before the first gesture", -1,
-                (int) sBrowser.number("playback.highlighted()"));
+    }
+
+    // At once, without a click: paused at the first gesture's arrival, drawn whole and
+    // labelled, its row marked, the legend and the drawing's pace in words.
+    @Test
+    public void opensDrawingTheFirstGestureWhole() throws Exception {
+        assertFalse("playing at load", (Boolean) sBrowser.evaluate("playback.playing()"));
+        assertEquals("the clock at load", TIMES[0], sBrowser.number("playback.time()"), 0);
+        assertShows(TIMES[0]);
+        assertEquals("the first gesture's points drawn", FIRST_TRACK.length,
+                (int) sBrowser.number("playback.currentPoints()"));
+        assertEquals("the labels", List.of(LABELS[0]), labelTexts());
+        assertEquals("the address", "#t=0.400", sBrowser.evaluate("location.hash"));
+        assertEquals("the legend", "first track second track where a track starts a tap"
+                + " pale: came before", sBrowser.evaluate("Array.from(document.querySelectorAll("
+                + "'#legend span'), s => s.textContent).join(' ')"));
+        assertTrue("the drawing's pace in words", String.valueOf(sBrowser.evaluate(
+                "document.getElementById('pace').textContent"))
+                .contains("drawn whole when it comes"));
+        assertFirstTrackDrawn(Pixels.screenshot(sBrowser));
+    }
+
+    // The arrows step from one arrival to the next and back, each gesture drawn whole and
+    // labelled, those that came together together.
+    @Test
+    public void arrowsStepToEachGestureWhole() throws Exception {
+        double[] forward = {1000, 2000, 2300, 2550, 2550};
+        for (double time : forward) {
+            sBrowser.press("ArrowRight", 39);
+            assertStep(time, "→");
+        }
+        double[] back = {2300, 2000, 1000, 400, 0};
+        for (double time : back) {
+            sBrowser.press("ArrowLeft", 37);
+            assertStep(time, "←");
+        }
+    }
+
+    private static void assertStep(double time, String key) throws Exception {
+        assertEquals(key + ": the clock", time, sBrowser.number("playback.time()"), 0);
+        assertShows(time);
+        int whole = 0;
+        for (double t : TIMES) {
+            whole += t == time ? 1 : 0;
+        }
+        assertEquals(key + " to " + time + ": gestures drawn whole", whole,
+                (int) sBrowser.number("playback.whole()"));
+        int drawn = (int) sBrowser.number("playback.drawn()");
+        List<String> labelled = new ArrayList<>(labelTexts());
+        java.util.Collections.sort(labelled);
+        assertEquals(key + " to " + time + ": every gesture drawn labelled",
+                java.util.Arrays.stream(LABELS).limit(drawn).sorted().toList(), labelled);
+    }
+
+    // #t=SECONDS opens the page at that time, and the address follows the playhead: a jump,
+    // a step, the play and its pause; a new address moves the playhead.
+    @Test
+    public void addressOpensAtItsTimeAndFollowsThePlayhead() throws Exception {
+        sBrowser.open(sPage, "#t=2.1", 1280, 800);
+        sBrowser.evaluate("playback.ready");
+        assertEquals("opened at #t=2.1", 2100, sBrowser.number("playback.time()"), 0);
+        assertShows(2100);
+        clickTimelineAt(1500);
+        double time = sBrowser.number("playback.time()");
+        assertEquals("after a jump", String.format(Locale.ROOT, "#t=%.3f", time / 1000),
+                sBrowser.evaluate("location.hash"));
+        sBrowser.press("ArrowRight", 39);
+        assertEquals("after a step", "#t=2.000", sBrowser.evaluate("location.hash"));
+        // From the start, slowly: the play lasts five seconds.
+        clickTimelineAt(0);
+        setSpeed(0.5);
+        sBrowser.pressSpace();
+        awaitState("location.hash !== '#t=0.000'", "the address to follow the play");
+        double moving = hashSeconds();
+        assertTrue("the address while playing: " + moving, moving > 0 && moving <= 2.55);
+        sBrowser.pressSpace();
+        assertEquals("the address when paused", sBrowser.number("playback.time()") / 1000,
+                hashSeconds(), 0.0005);
+        sBrowser.evaluate("location.hash = '#t=1.0'");
+        awaitState("playback.time() === 1000", "the playhead to follow the address");
+        assertShows(1000);
+    }
+
+    private static double hashSeconds() throws Exception {
+        return Double.parseDouble(String.valueOf(sBrowser.evaluate("location.hash")).substring(3));
+    }
+
+    // Play becoming Pause moves nothing in the footer, nor a clock of more digits.
+    @Test
+    public void footerKeepsItsPlacesWhilePlaying() throws Exception {
+        clickTimelineAt(0);
+        String places = "['play', 'speed', 'clock', 'timeline'].map(id => { const r ="
+                + " document.getElementById(id).getBoundingClientRect();"
+                + " return id + ' ' + r.left + ' ' + r.width; }).join(', ')";
+        Object paused = sBrowser.evaluate(places);
+        sBrowser.pressSpace();
+        awaitTime(1100);
+        assertEquals("Pause", sBrowser.evaluate("document.getElementById('play').textContent"));
+        assertEquals("the footer's places while playing", paused, sBrowser.evaluate(places));
+        awaitState("!playback.playing()", "the end of the play");
+        assertEquals("the footer's places at the end", paused, sBrowser.evaluate(places));
+    }
+
+    // Every gesture labelled, each label where no line of the screen crosses it.
+    @Test
+    public void labelsStayClearOfTheLines() throws Exception {
+        for (double time : new double[] {TIMES[0], 1000, END}) {
+            clickTimelineAt(time);
+            List<?> labels = (List<?>) sBrowser.evaluate("playback.labels()");
+            assertEquals("labels at " + time, (int) sBrowser.number("playback.drawn()"),
+                    labels.size());
+            assertEquals("labels over lines at " + time, List.of(),
+                    Pixels.labelsOverLines(Pixels.screenshot(sBrowser), labels));
+        }
     }
 
     // The page fetches nothing: the one request of its load is for its own file, and
@@ -117,6 +230,7 @@ public class PlaybackPageTest {
     @Test
     public void playingToAChosenTimeDrawsExactlyTheGesturesUpToIt() throws Exception {
         setSpeed(2);
+        clickTimelineAt(0);
         // Before the first, on the first, on the pair that come together, after the tap, the end.
         double[] targets = {200, 700, 1100, 2100, END};
         for (double target : targets) {
@@ -160,8 +274,8 @@ public class PlaybackPageTest {
     public void jumpOnTheTimelineShowsThatMoment() throws Exception {
         double width = sBrowser.number("document.getElementById('timeline').clientWidth");
         double step = END / (width - 8); // the time a pixel of the timeline stands for
-        // Forward, back over several gestures, into the pair, past the end of the last.
-        double[] targets = {1500, 450, 2600, 1000, 100, END};
+        // Forward, back over several gestures, into the pair, to the end, before the first.
+        double[] targets = {1500, 450, 2400, 1000, END, 100};
         for (double target : targets) {
             Object at = sBrowser.evaluate("playback.timeToPage(" + target + ")");
             List<?> point = (List<?>) at;
@@ -173,10 +287,10 @@ public class PlaybackPageTest {
                     (Boolean) sBrowser.evaluate("playback.playing()"));
             assertShows(time);
         }
-        // Halfway through its growth, the first gesture shows about half of its 16 points.
-        clickTimelineAt(TIMES[0] + 150);
-        double grown = sBrowser.number("playback.currentPoints()");
-        assertTrue("half grown, " + grown + " of 16 points drawn", grown >= 7 && grown <= 10);
+        // At its arrival the first gesture is whole.
+        clickTimelineAt(TIMES[0]);
+        assertEquals("the first gesture's points at its arrival", FIRST_TRACK.length,
+                (int) sBrowser.number("playback.currentPoints()"));
 
         // A row of the list jumps to its gesture.
         for (int row : new int[] {3, 0, 5}) {
@@ -214,14 +328,8 @@ public class PlaybackPageTest {
         }
     }
 
-    @Test
-    public void screenshotShowsTheFirstTrackWhereTheScriptPutsIt() throws Exception {
-        // The first gesture grown in full, before the second comes.
-        clickTimelineAt(850);
-        assertShows(sBrowser.number("playback.time()"));
-        assertEquals("the first gesture is drawn whole", FIRST_TRACK.length,
-                (int) sBrowser.number("playback.currentPoints()"));
-        BufferedImage image = ImageIO.read(new ByteArrayInputStream(sBrowser.screenshot()));
+    // The first gesture at load, where the script puts it; kept for the README where asked.
+    private static void assertFirstTrackDrawn(BufferedImage image) throws Exception {
         double[][] pixels = new double[FIRST_TRACK.length][];
         for (int i = 0; i < FIRST_TRACK.length; i++) {
             List<?> p = (List<?>) sBrowser.evaluate("playback.screenToPage(" + FIRST_TRACK[i][0]
@@ -233,7 +341,7 @@ public class PlaybackPageTest {
             assertTrue(String.format(Locale.ROOT, "point %d (%d,%d) of the first track: no pixel"
                     + " of its colour at %.1f,%.1f", i, FIRST_TRACK[i][0], FIRST_TRACK[i][1],
                     pixels[i][0], pixels[i][1]),
-                    colourNear(image, pixels[i][0], pixels[i][1], FIRST_TRACK_COLOUR));
+                    Pixels.colourNear(image, pixels[i][0], pixels[i][1], FIRST_TRACK_COLOUR));
         }
         // Every pixel of the screen in the track's colour lies on the track (its line and
         // the dot at its start), and nothing of a second track is drawn.
@@ -250,10 +358,10 @@ public class PlaybackPageTest {
         for (int y = top; y < bottom; y++) {
             for (int x = left; x < right; x++) {
                 int rgb = image.getRGB(x, y) & 0xffffff;
-                if (near(rgb, SECOND_TRACK_COLOUR, 40)) {
+                if (Pixels.near(rgb, SECOND_TRACK_COLOUR, 40)) {
                     second++;
                 }
-                if (!near(rgb, FIRST_TRACK_COLOUR, 40)) {
+                if (!Pixels.near(rgb, FIRST_TRACK_COLOUR, 40)) {
                     continue;
                 }
                 coloured++;
@@ -274,11 +382,31 @@ public class PlaybackPageTest {
         assertEquals("pixels in the second track's colour", 0, second);
     }
 
-    // The timeline shades each pause, from the gesture before to its own gesture's mark,
-    // and leaves the rest unshaded: the pause before the first, the stretch of no pause
-    // between the pair that come together, the last gesture's growth after it.
+    // The README's picture of the page: the tap come, the others before it pale.
+    @Test
+    public void keepsTheReadmesScreenshot() throws Exception {
+        // Called by its file's name, not by where the build found it.
+        Path page = sDir.resolve("named.html");
+        try {
+            FailureFixture.writePlaybackPage("playback.gestures",
+                    Path.of(System.getProperty("touchmgr.page.script")), page);
+            sBrowser.open(page, "#t=2.0", 1280, 800);
+            sBrowser.evaluate("playback.ready");
+            assertShows(TIMES[3]);
+            assertEquals("playback.gestures", sBrowser.evaluate(
+                    "document.getElementById('title').textContent"));
+            Pixels.keep(sBrowser, "playback-page");
+        } finally {
+            Files.deleteIfExists(page);
+        }
+    }
+
+    // The timeline shades each pause, from the gesture before to its own gesture's mark
+    // (where the playhead does not stand on it), and nothing after the script's own end:
+    // the last gesture's mark ends it.
     private static void assertTimelineShowsEveryPause(BufferedImage image) throws Exception {
         double[] pauses = {400, 600, 0, 1000, 300, 250};
+        double playhead = sBrowser.number("playback.time()");
         for (int g = 0; g < TIMES.length; g++) {
             if (pauses[g] == 0) {
                 continue;
@@ -290,15 +418,15 @@ public class PlaybackPageTest {
                 int rgb = image.getRGB((int) x, (int) mark[1]) & 0xffffff;
                 assertTrue(String.format(Locale.ROOT, "the pause before gesture %d at x %.0f:"
                         + " %06x, not the pause's colour", g + 1, x, rgb),
-                        near(rgb, PAUSE_COLOUR, 30));
+                        Pixels.near(rgb, PAUSE_COLOUR, 30));
             }
-            assertTrue("gesture " + (g + 1) + "'s mark on the timeline",
-                    colourNear(image, mark[0], mark[1] - 10, MARK_COLOUR));
+            assertTrue("gesture " + (g + 1) + "'s mark on the timeline", TIMES[g] == playhead
+                    || Pixels.colourNear(image, mark[0], mark[1] - 10, MARK_COLOUR));
         }
-        double[] afterLast = page("playback.timeToPage(" + (TIMES[TIMES.length - 1] + 150) + ")");
-        int rgb = image.getRGB((int) afterLast[0], (int) afterLast[1]) & 0xffffff;
-        assertFalse(String.format(Locale.ROOT, "after the last gesture: %06x, a pause's colour",
-                rgb), near(rgb, PAUSE_COLOUR, 30));
+        double[] last = page("playback.timeToPage(" + TIMES[TIMES.length - 1] + ")");
+        double right = sBrowser.number("document.getElementById('timeline')"
+                + ".getBoundingClientRect().right");
+        assertEquals("the last gesture's mark ends the timeline", right - 4, last[0], 1);
     }
 
     private static double[] page(String expression) throws Exception {
@@ -378,28 +506,12 @@ public class PlaybackPageTest {
         sBrowser.click(((Number) p.get(0)).doubleValue(), ((Number) p.get(1)).doubleValue());
     }
 
-    // Whether a pixel within 2 of (x, y) has the colour.
-    private static boolean colourNear(BufferedImage image, double x, double y, int colour) {
-        for (int dy = -2; dy <= 2; dy++) {
-            for (int dx = -2; dx <= 2; dx++) {
-                int px = (int) Math.floor(x) + dx;
-                int py = (int) Math.floor(y) + dy;
-                if (px >= 0 && py >= 0 && px < image.getWidth() && py < image.getHeight()
-                        && near(image.getRGB(px, py) & 0xffffff, colour, 40)) {
-                    return true;
-                }
-            }
+    private static List<String> labelTexts() throws Exception {
+        List<String> out = new ArrayList<>();
+        for (Object label : (List<?>) sBrowser.evaluate("playback.labels()")) {
+            out.add(String.valueOf(((Map<?, ?>) label).get("text")));
         }
-        return false;
-    }
-
-    private static boolean near(int rgb, int colour, int tolerance) {
-        for (int shift = 0; shift <= 16; shift += 8) {
-            if (Math.abs(((rgb >> shift) & 0xff) - ((colour >> shift) & 0xff)) > tolerance) {
-                return false;
-            }
-        }
-        return true;
+        return out;
     }
 
     private static double distanceToSegment(double px, double py, double[] a, double[] b) {

@@ -54,19 +54,26 @@ public final class Pictures {
     }
 
     /**
-     * The pictures in dir by file name; deletes them and dir. A 32-bit VM may fail to list a
-     * directory (its entries' inode numbers need 64 bits), so the picture of each test of the
-     * given classes is also looked up by its name; a file of another name is still found where
-     * listing works, and fails the deletion of dir where it does not.
+     * The pictures and pages in dir by file name; deletes them and dir. A 32-bit VM may fail
+     * to list a directory (its entries' inode numbers need 64 bits), so the picture and page
+     * of each test of the given classes (of a parameterised test's first runs) are also
+     * looked up by their names; a file of another name is still found where listing works,
+     * and fails the deletion of dir where it does not.
      */
     public static Map<String, String> takeAll(Path dir, Class<?>... userTests) throws Exception {
         Set<String> names = new TreeSet<>();
         for (Class<?> tests : userTests) {
             for (Method method : tests.getDeclaredMethods()) {
                 for (Annotation annotation : method.getAnnotations()) {
-                    if (annotation.annotationType().getSimpleName().equals("Test")) {
-                        names.add(tests.getName().replace('$', '_') + "." + method.getName()
-                                + ".svg");
+                    String kind = annotation.annotationType().getSimpleName();
+                    String name = tests.getName().replace('$', '_') + "." + method.getName();
+                    List<String> runs = kind.equals("Test") ? List.of(name)
+                            : kind.equals("ParameterizedTest")
+                                    ? List.of(name + "[1]", name + "[2]", name + "[3]")
+                                    : List.of();
+                    for (String run : runs) {
+                        names.add(run + ".svg");
+                        names.add(run + ".html");
                     }
                 }
             }
@@ -88,24 +95,53 @@ public final class Pictures {
         return out;
     }
 
+    /** The names of the pictures and of their pages. */
+    public static Set<String> withPages(String... pictures) {
+        Set<String> names = new TreeSet<>();
+        for (String picture : pictures) {
+            names.add(picture);
+            names.add(picture.substring(0, picture.length() - ".svg".length()) + ".html");
+        }
+        return names;
+    }
+
+    /** The text of the suppressed exception beside the failure that names its picture. */
+    public static String noteOf(Throwable failure) {
+        for (Throwable suppressed : failure.getSuppressed()) {
+            if (suppressed.toString().startsWith(LINE)) {
+                return suppressed.toString();
+            }
+        }
+        throw new AssertionError("no picture named beside " + failure + ": "
+                + java.util.Arrays.toString(failure.getSuppressed()));
+    }
+
     /**
-     * Checks that the failure's second line names the picture, which is in pictures, and
-     * that it holds the script's three gestures faint and the two received drawn over them.
+     * Checks that the note beside the failure names the picture, which is in pictures, that
+     * it holds the two gestures received and the script's third faint, each labelled, and
+     * that its page beside it names the test.
      */
     public static void assertPictured(Throwable failure, Path dir, String file,
             Map<String, String> pictures) throws Exception {
-        String[] lines = String.valueOf(failure.getMessage()).split("\n");
-        assertTrue("the failure's message has a second line: " + failure, lines.length > 1);
-        assertEquals("the failure's second line", LINE + dir.resolve(file).toAbsolutePath(),
-                lines[1]);
+        String[] lines = noteOf(failure).split("\n");
+        assertEquals("the note beside the failure", List.of(
+                LINE + dir.resolve(file).toAbsolutePath(), "the failure's page: "
+                        + dir.resolve(file.replaceAll("\\.svg$", ".html")).toAbsolutePath()),
+                List.of(lines));
         String svg = pictures.get(file);
         assertTrue("no picture " + file + " among " + pictures.keySet(), svg != null);
         Document picture = DocumentBuilderFactory.newInstance().newDocumentBuilder()
                 .parse(new java.io.ByteArrayInputStream(svg.getBytes("UTF-8")));
-        assertEquals("the received gestures' labels", List.of("#1 id 3", "#2 id 4 aux 17"),
-                texts(byId(picture, "received")));
-        assertEquals("the script's tracks, faint", 4,
+        assertEquals("the gestures' labels", List.of("#1 id 3", "#2 id 4 aux 17", "script #3 id 5"),
+                texts(byId(picture, "labels")));
+        assertEquals("the script's track that did not come, faint", 1,
                 byId(picture, "script").getElementsByTagName("polyline").getLength());
+        String base = file.substring(0, file.length() - ".svg".length());
+        String page = pictures.get(base + ".html");
+        assertTrue("no page " + base + ".html among " + pictures.keySet(), page != null);
+        String test = base.substring(0, base.lastIndexOf('.')).replace('_', '$') + "."
+                + base.substring(base.lastIndexOf('.') + 1).replaceAll("\\[.*", "");
+        assertTrue("the page does not name " + test, page.contains("\"test\":\"" + test + "\""));
     }
 
     private static Element byId(Document picture, String id) {

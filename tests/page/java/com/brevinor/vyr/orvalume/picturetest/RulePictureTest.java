@@ -72,16 +72,19 @@ public class RulePictureTest {
     public void failedTestsLeaveAPictureTheirMessageNamesAndAPassingOneNone() throws Exception {
         Path dir = Pictures.chooseDirectory();
         Result result = JUnitCore.runClasses(UserTests.class);
-        Map<String, String> pictures = Pictures.takeAll(dir, UserTests.class);
         Map<String, Throwable> failures = new LinkedHashMap<>();
         for (Failure failure : result.getFailures()) {
             failures.put(failure.getDescription().getMethodName(), failure.getException());
+            // As a runner shows it: the picture is drawn when the failure is first shown.
+            failure.getTrace();
         }
+        Map<String, String> pictures = Pictures.takeAll(dir, UserTests.class);
         assertEquals("the tests that failed",
                 Set.of("a_failsAnAssertion", "c_throws", "d_comparesText"), failures.keySet());
         String prefix = UserTests.class.getName().replace('$', '_') + ".";
-        assertEquals("the pictures", Set.of(prefix + "a_failsAnAssertion.svg",
-                prefix + "c_throws.svg", prefix + "d_comparesText.svg"), pictures.keySet());
+        assertEquals("the pictures and their pages", Pictures.withPages(
+                prefix + "a_failsAnAssertion.svg", prefix + "c_throws.svg",
+                prefix + "d_comparesText.svg"), pictures.keySet());
         Pictures.assertPictured(failures.get("a_failsAnAssertion"), dir,
                 prefix + "a_failsAnAssertion.svg", pictures);
         Pictures.assertPictured(failures.get("c_throws"), dir, prefix + "c_throws.svg",
@@ -89,13 +92,10 @@ public class RulePictureTest {
         // The failure keeps what it was: its class, its first line, its stack.
         Throwable thrown = failures.get("c_throws");
         assertEquals(IllegalStateException.class, thrown.getClass());
-        String[] lines = thrown.getMessage().split("\n");
-        assertEquals("thrown on purpose", lines[0]);
-        assertEquals("the message's own second line, after the picture's", 3, lines.length);
-        assertEquals("with a line of detail", lines[2]);
+        assertEquals("thrown on purpose\nwith a line of detail", thrown.getMessage());
         assertEquals("c_throws", thrown.getStackTrace()[0].getMethodName());
         assertEquals("two gestures are not enough",
-                failures.get("a_failsAnAssertion").getMessage().split("\n")[0]);
+                failures.get("a_failsAnAssertion").getMessage());
         // A comparison stays one, its values for an IDE to show side by side.
         Throwable compared = failures.get("d_comparesText");
         Pictures.assertPictured(compared, dir, prefix + "d_comparesText.svg", pictures);
@@ -104,7 +104,7 @@ public class RulePictureTest {
         assertEquals("two gestures", ((ComparisonFailure) compared).getExpected());
         assertEquals("three gestures", ((ComparisonFailure) compared).getActual());
         assertEquals("gestures expected:<t[wo] gestures> but was:<t[hree] gestures>",
-                compared.getMessage().split("\n")[0]);
+                compared.getMessage());
         assertTrue("the test's frame is not in the stack",
                 java.util.Arrays.stream(compared.getStackTrace())
                         .anyMatch(frame -> frame.getMethodName().equals("d_comparesText")));

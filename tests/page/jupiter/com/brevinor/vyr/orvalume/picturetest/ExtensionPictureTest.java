@@ -17,6 +17,8 @@ import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.extension.RegisterExtension;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
 import org.opentest4j.AssertionFailedError;
 import org.junit.platform.engine.discovery.DiscoverySelectors;
 import org.junit.platform.launcher.core.LauncherDiscoveryRequestBuilder;
@@ -61,6 +63,23 @@ class ExtensionPictureTest {
         void awaitsWhatNeverComes() {
             receiveTwo();
             touch.awaitGestures(3, 300, TimeUnit.MILLISECONDS);
+        }
+
+        // Its display name is its signature, which its picture's name does not repeat.
+        @Test
+        void takesParameters(TouchManager manager, GestureCollector gestures) {
+            manager.setGestureListener(gestures);
+            manager.enable(1);
+            gestures.await(2, 60, TimeUnit.SECONDS);
+            fail("parameters");
+        }
+
+        // Its second run fails; the picture is named after the run.
+        @ParameterizedTest
+        @ValueSource(ints = {1, 2})
+        void runs(int run) {
+            receiveTwo();
+            assertEquals(1, run);
         }
     }
 
@@ -120,12 +139,17 @@ class ExtensionPictureTest {
             failures.put(failure.getTestIdentifier().getDisplayName(), failure.getException());
         }
         assertEquals(Set.of("failsAnAssertion()", "awaitsWhatNeverComes()", "comparesValues()",
-                "receivesTwo()", "neverRuns()"), failures.keySet());
+                "receivesTwo()", "neverRuns()", "takesParameters(TouchManager, GestureCollector)",
+                "[2] 2"), failures.keySet());
         String prefix = UserTests.class.getName().replace('$', '_') + ".";
         String after = FailsAfterEach.class.getName().replace('$', '_') + ".receivesTwo.svg";
         String before = FailsBeforeEach.class.getName().replace('$', '_') + ".neverRuns.svg";
-        assertEquals(Set.of(prefix + "failsAnAssertion.svg", prefix + "awaitsWhatNeverComes.svg",
-                prefix + "comparesValues.svg", after, before), pictures.keySet());
+        assertEquals(Pictures.withPages(prefix + "failsAnAssertion.svg",
+                prefix + "awaitsWhatNeverComes.svg", prefix + "comparesValues.svg", after, before,
+                prefix + "takesParameters.svg", prefix + "runs[2].svg"), pictures.keySet());
+        Pictures.assertPictured(failures.get("takesParameters(TouchManager, GestureCollector)"),
+                dir, prefix + "takesParameters.svg", pictures);
+        Pictures.assertPictured(failures.get("[2] 2"), dir, prefix + "runs[2].svg", pictures);
         // A failure in the test's own @AfterEach or @BeforeEach method names its picture too.
         Pictures.assertPictured(failures.get("receivesTwo()"), dir, after, pictures);
         Pictures.assertPictured(failures.get("neverRuns()"), dir, before, pictures);
@@ -137,11 +161,11 @@ class ExtensionPictureTest {
         // Jupiter's assertion failure stays one, its values kept for the IDE's comparison.
         Throwable thrown = failures.get("failsAnAssertion()");
         assertEquals(AssertionFailedError.class, thrown.getClass());
-        assertEquals("two gestures are not enough", thrown.getMessage().split("\n")[0]);
+        assertEquals("two gestures are not enough", thrown.getMessage());
         assertEquals("failsAnAssertion", frameOf(thrown).getMethodName());
         Throwable compared = failures.get("comparesValues()");
         assertEquals(AssertionFailedError.class, compared.getClass());
-        assertEquals("expected: <3> but was: <2>", compared.getMessage().split("\n")[0]);
+        assertEquals("expected: <3> but was: <2>", compared.getMessage());
         assertEquals(3, ((AssertionFailedError) compared).getExpected().getValue());
         assertEquals(2, ((AssertionFailedError) compared).getActual().getValue());
     }

@@ -109,7 +109,7 @@ class KeptAsThrownJupiterTest {
         String picture = entries.get("compares " + SimulatedTouchExtension.PICTURE_ENTRY);
         assertTrue(picture != null && Files.isRegularFile(Path.of(picture)), entries.toString());
         assertTrue(Arrays.stream(compares.getSuppressed()).anyMatch(suppressed ->
-                suppressed.toString().equals("picture of the gestures: " + picture)),
+                suppressed.toString().startsWith("picture of the gestures: " + picture + "\n")),
                 Arrays.toString(compares.getSuppressed()));
 
         assertEquals(TestExecutionResult.Status.ABORTED, results.get("aborts").getStatus());
