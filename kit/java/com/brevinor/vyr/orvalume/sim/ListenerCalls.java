@@ -67,6 +67,7 @@ final class ListenerCalls {
     private TouchManager.GestureEvent mThrewOn; // the first gesture whose listener threw
     private String mThrew; // what it threw, its class's simple name
     private long mUnheard; // the test's gestures that reached a manager with no listener
+    private long mHandledDirect; // the test's handled gestures called on the client's thread
     private long mTest; // the test that holds the device, or 0
     private long mLastTest;
     // Outside a test, with no call or queued gesture of one left, a program that merely has
@@ -97,6 +98,7 @@ final class ListenerCalls {
         mFailures.clear();
         mMade.clear();
         mUnheard = 0;
+        mHandledDirect = 0;
         mThrewOn = null;
         mThrew = null;
     }
@@ -290,6 +292,7 @@ final class ListenerCalls {
                 tracked();
                 if (call.mTest == mTest && mTest != 0) {
                     mHandled.add(event);
+                    mHandledDirect += call.mQueued ? 0 : 1;
                     if (exception != null) {
                         if (mThrewOn == null) {
                             mThrewOn = event;
@@ -326,6 +329,11 @@ final class ListenerCalls {
 
     synchronized int handledCount() {
         return mHandled.size();
+    }
+
+    /** The handled gestures whose listener ran inside its delivery, on the client's thread. */
+    synchronized long handledDirectCount() {
+        return mHandledDirect;
     }
 
     /** What the test's listeners threw so far, in order; a fresh list. */

@@ -33,6 +33,7 @@ final class Waits {
 
     List<TouchManager.GestureEvent> awaitGestures(int count, long nanos, String within) {
         mRun.checkOpen();
+        long deadline = System.nanoTime() + nanos;
         await(new Goal() {
             @Override
             public int reached() {
@@ -44,7 +45,22 @@ final class Waits {
                 return Waits.this.counted(reached, count, within, "came");
             }
         }, count, nanos, within);
+        awaitDeliveriesReturned(deadline);
         return mCalls.handled();
+    }
+
+    // A listener on the client's thread has returned a moment before its delivery returns
+    // to the device, which counts it then: the device's count is let catch up, within the
+    // wait's time, so that what the test reads of the device next agrees with the wait.
+    private void awaitDeliveriesReturned(long deadline) {
+        while (true) {
+            long version = mCalls.version();
+            if (SimulatedTouchDevice.replayedGestureCount() >= mCalls.handledDirectCount()
+                    || System.nanoTime() - deadline >= 0) {
+                return;
+            }
+            awaitChange(version, deadline);
+        }
     }
 
     /** A collector's wait under the test: the collector's count, with the test's reasons. */
