@@ -22,30 +22,16 @@ import java.util.concurrent.Executor;
  * instance with try-with-resources.
  */
 public class TouchManager implements AutoCloseable {
-    // What a development machine's tools see of every manager; null on the device, where
-    // each use below is one test of a constant that the JIT folds away.
-    private static final TouchManagerObserver sObserver = findObserver();
+    // What a development machine's tools see of every manager, as the build's binding gives
+    // it (java/binding: the host's looks it up, the device's has none); null on the device,
+    // where each use below is one test of a constant that the JIT folds away.
+    private static final TouchManagerObserver sObserver = TouchManagerBinding.observer();
 
     static {
-        try {
-            System.loadLibrary("zunttouchmgrjni");
-        } catch (UnsatisfiedLinkError notOnLibraryPath) {
-            // Off the device, a development machine's tools may carry the bridge instead:
-            // their observer loads it, or throws what the machine lacks, as it is. The device
-            // loads the bridge above and never gets here.
-            if (sObserver == null) {
-                throw notOnLibraryPath;
-            }
-            sObserver.loadBridge(notOnLibraryPath);
-        }
-    }
-
-    private static TouchManagerObserver findObserver() {
-        for (TouchManagerObserver observer : java.util.ServiceLoader.load(
-                TouchManagerObserver.class, TouchManager.class.getClassLoader())) {
-            return observer;
-        }
-        return null;
+        // The device loads the bridge from the library path and throws what that throws; a
+        // development machine's tools may carry it instead and throw what the machine lacks,
+        // as it is.
+        TouchManagerBinding.loadBridge();
     }
 
     /**
