@@ -369,10 +369,11 @@ void add(JNIEnv* env, paired::Report& report) {
                return paired::Pair{round[1], round[2]};
              });
 
-  // The observer's checks as the device runs them, with none installed: TouchManager as it
-  // is over the same class without them, each beside the VM's own in a class loader with
-  // only the device library's jars. And what the kit's observer costs a program that has it
-  // on its class path, outside a test.
+  // The observer's checks as the device runs them, with none installed: the device's build
+  // of TouchManager (java/src with java/binding/device) over the same class without them
+  // (made from java/src's at build time by plain_touchmanager.cmake), each beside the VM's
+  // own in a class loader with only the device library's jars. And what the kit's observer
+  // costs a program that has it on its class path, outside a test.
   static Variant seam;
   static Variant plain;
   if (!makeVariant(env, TOUCHMGR_BENCH_SEAM_JARS, seam) ||

@@ -55,7 +55,7 @@ void add(JNIEnv* env, paired::Report& report) {
       [](const std::vector<double>& r) {
         return paired::Pair{r[0], r[1]};
       },
-      1.25);
+      1.15);
   report.row("kit: a JUnit test with the rule, over an empty JUnit test", measurement,
              [](const std::vector<double>& r) {
                return paired::Pair{r[2], r[3]};

@@ -2,13 +2,18 @@
 # Runs the host build's Java-facing tests on a further JDK, against that build (no second
 # build): the VM suite under -Xcheck:jni with that JDK's VM, and the tests labelled "jdk"
 # (the kit's own Java tests, the example's tests and its Maven build, each in that JDK's
-# java). Where the machine has no such JDK it says so and does nothing.
+# java). Where the machine has no such JDK it says so and does nothing, unless CI=true is in
+# the environment: then it fails, since CI's figures would claim a run that never happened.
 # Usage: scripts/test-jdk.sh BUILD_DIR [JDK_HOME]   (default: /usr/lib/jvm/temurin-25-jdk-amd64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$1
 jdk=${2:-/usr/lib/jvm/temurin-25-jdk-amd64}
 if [[ ! -x $jdk/bin/java || ! -f $jdk/lib/server/libjvm.so ]]; then
+  if [[ ${CI:-} == true ]]; then  # as CI systems set it, and .ci/run
+    echo "No JDK at $jdk on this machine, and CI=true: CI must run the tests on it (install it, or give another JDK_HOME)" >&2
+    exit 1
+  fi
   echo "No JDK at $jdk on this machine: the runs on it are left out"
   exit 0
 fi

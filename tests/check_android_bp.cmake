@@ -1,6 +1,8 @@
 # Fails unless the device build (Android.bp) compiles the same bridge sources as CMake, and the
-# same Java sources in its touchmanager library as CMake's touchmanager jar.
+# same Java sources in its touchmanager library as CMake's touchmanager jar but each its own
+# binding.
 # Run as: cmake -DSOURCE_DIR=<repo> -P check_android_bp.cmake
+cmake_policy(SET CMP0057 NEW) # if(IN_LIST)
 file(READ ${SOURCE_DIR}/Android.bp bp)
 string(REGEX MATCH "name: \"libzunttouchmgrjni\"[^}]*srcs: \\[([^]]*)\\]" found "${bp}")
 if(NOT found)
@@ -20,8 +22,10 @@ if(NOT device STREQUAL host)
   message(FATAL_ERROR "Android.bp sources ${device} differ from CMake's ${host}")
 endif()
 
-# The touchmanager Java library: the files that Android.bp's patterns take from java/src are
-# those that CMake's touchmanager jar lists.
+# The touchmanager Java library: the files that Android.bp's patterns take are those of java/src
+# that CMake's touchmanager jar lists, plus the device's binding (java/binding/device) where the
+# host's jar has the host's (java/binding/host); each binding of the device has the host's
+# namesake, so that java/src compiles against either.
 string(REGEX MATCH "java_library {[^}]*name: \"touchmanager\"[^}]*srcs: \\[([^]]*)\\]" found "${bp}")
 if(NOT found)
   message(FATAL_ERROR "Android.bp has no srcs for the touchmanager Java library")
@@ -41,11 +45,37 @@ string(REGEX MATCH "add_jar\\(touchmanager[ \n]+SOURCES([^)]*)INCLUDE_JARS" foun
 if(NOT found)
   message(FATAL_ERROR "java/CMakeLists.txt has no SOURCES for the touchmanager jar")
 endif()
-string(REGEX MATCHALL "src/[A-Za-z_/]+\\.java" host_java "${CMAKE_MATCH_1}")
+string(REGEX MATCHALL "(src|binding/[a-z]+)/[A-Za-z_/]+\\.java" host_java "${CMAKE_MATCH_1}")
 list(TRANSFORM host_java PREPEND "java/")
 
-list(SORT device_java)
-list(SORT host_java)
-if(NOT device_java STREQUAL host_java)
-  message(FATAL_ERROR "Android.bp's touchmanager sources ${device_java} differ from CMake's ${host_java}")
+file(GLOB_RECURSE device_binding RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/java/binding/device/*.java)
+file(GLOB_RECURSE host_binding RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/java/binding/host/*.java)
+if(NOT device_binding OR NOT host_binding)
+  message(FATAL_ERROR "java/binding/device and java/binding/host must each hold a binding")
 endif()
+set(shared_device ${device_java})
+list(FILTER shared_device EXCLUDE REGEX "^java/binding/")
+set(shared_host ${host_java})
+list(FILTER shared_host EXCLUDE REGEX "^java/binding/")
+set(bound_device ${device_java})
+list(FILTER bound_device INCLUDE REGEX "^java/binding/")
+set(bound_host ${host_java})
+list(FILTER bound_host INCLUDE REGEX "^java/binding/")
+foreach(list shared_device shared_host bound_device bound_host device_binding host_binding)
+  list(SORT ${list})
+endforeach()
+if(NOT shared_device STREQUAL shared_host)
+  message(FATAL_ERROR "Android.bp's touchmanager sources ${shared_device} differ from CMake's ${shared_host}")
+endif()
+if(NOT bound_device STREQUAL device_binding)
+  message(FATAL_ERROR "Android.bp's touchmanager binding ${bound_device} is not java/binding/device's ${device_binding}")
+endif()
+if(NOT bound_host STREQUAL host_binding)
+  message(FATAL_ERROR "CMake's touchmanager binding ${bound_host} is not java/binding/host's ${host_binding}")
+endif()
+foreach(file IN LISTS device_binding)
+  string(REPLACE "java/binding/device/" "java/binding/host/" namesake "${file}")
+  if(NOT namesake IN_LIST host_binding)
+    message(FATAL_ERROR "${file} has no namesake ${namesake}: java/src would not compile on the host")
+  endif()
+endforeach()

@@ -732,6 +732,54 @@ TEST_F(GestureTest, EventTextShowsTheIdTheValueAndEveryPointOfEachTrack) {
   EXPECT_EQ(expected, testing_vm::stringsOf(env_, texts));
 }
 
+// A gesture for an executor is handed over in a task that names it, so that a refusal says
+// which gesture it refused: here a shut-down executor's, thrown out of TouchManager's
+// callback, which the bridge calls, on the calling thread.
+TEST_F(GestureTest, AShutDownExecutorsRefusalNamesTheGesture) {
+  LocalFrame frame(env_);
+  jclass executors = env_->FindClass("java/util/concurrent/Executors");
+  jobject executor = env_->CallStaticObjectMethod(
+      executors, env_->GetStaticMethodID(executors, "newSingleThreadExecutor",
+                                         "()Ljava/util/concurrent/ExecutorService;"));
+  ASSERT_EQ("", takeException(env_));
+  env_->CallVoidMethod(executor,
+                       env_->GetMethodID(env_->GetObjectClass(executor), "shutdown", "()V"));
+  ASSERT_EQ("", takeException(env_));
+  env_->CallVoidMethod(manager_,
+                       method(kManagerClass, "setGestureListener",
+                              "(Ljava/util/concurrent/Executor;"
+                              "Lcom/brevinor/vyr/orvalume/TouchManager$GestureListener;)V"),
+                       executor, recorder_);
+  ASSERT_EQ("", takeException(env_));
+  jclass weakClass = env_->FindClass("java/lang/ref/WeakReference");
+  jobject weak = env_->NewObject(
+      weakClass, env_->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), manager_);
+  jclass eventClass = env_->FindClass("com/brevinor/vyr/orvalume/TouchManager$GestureEvent");
+  jclass rowsClass = env_->FindClass("[I");
+  jintArray noLengths = env_->NewIntArray(0);
+  ASSERT_EQ("", takeException(env_));
+  jobjectArray noRowsA = env_->NewObjectArray(0, rowsClass, nullptr);
+  ASSERT_EQ("", takeException(env_));
+  jobjectArray noRowsB = env_->NewObjectArray(0, rowsClass, nullptr);
+  ASSERT_EQ("", takeException(env_));
+  jobject event =
+      env_->NewObject(eventClass, env_->GetMethodID(eventClass, "<init>", "(IJI[I[[I[[I)V"), 9,
+                      static_cast<jlong>(4), 0, noLengths, noRowsA, noRowsB);
+  ASSERT_EQ("", takeException(env_));
+  jclass managerClass = env_->FindClass(kManagerClass);
+  env_->CallStaticVoidMethod(managerClass,
+                             env_->GetStaticMethodID(managerClass, "gestureCallback",
+                                                     "(Ljava/lang/Object;Ljava/lang/Object;)V"),
+                             weak, event);
+  const std::string refusal = takeException(env_);
+  EXPECT_EQ(0u,
+            refusal.rfind("java.util.concurrent.RejectedExecutionException: Task gesture listener "
+                          "call of GestureEvent{id 9, aux 4, 0 tracks} rejected from ",
+                          0))
+      << refusal;
+  EXPECT_EQ(std::vector<std::string>{}, events());
+}
+
 // An event constructor that throws leaves the VM holding the half-made event in a local
 // reference of the delivering thread, which never returns to Java to free it. The Java side
 // is a variant whose constructor always throws, loaded with a copy of the bridge of its own.

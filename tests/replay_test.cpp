@@ -508,6 +508,34 @@ std::string stderrOf(Fn fn) {
   return text.str();
 }
 
+// An executor that refuses its gestures (one shut down) says which: the task that it was
+// handed names the gesture, and the bridge prints the refusal with it, gesture by gesture.
+TEST_F(ExecutorTest, AShutDownExecutorsRefusalNamesTheGesture) {
+  load(gesturesScript(2));
+  startOnExecutor();
+  env_->CallVoidMethod(executor_,
+                       env_->GetMethodID(env_->GetObjectClass(executor_), "shutdown", "()V"));
+  ASSERT_EQ("", takeException(env_));
+  const std::string printed = stderrOf([&] {
+    EXPECT_EQ("", call("enable", "(I)V", kGestureFeature));
+    const zsim_replay_status done = awaitReplay(ended);
+    EXPECT_TRUE(ended(done)) << describe(done);
+  });
+  const std::string refusal = "java.util.concurrent.RejectedExecutionException: Task ";
+  EXPECT_NE(std::string::npos,
+            printed.find(refusal +
+                         "gesture listener call of GestureEvent{id 1, aux 1001, 1 track: "
+                         "[(10,0) (11,-1)]} rejected from java.util.concurrent.ThreadPoolExecutor"))
+      << printed;
+  EXPECT_NE(
+      std::string::npos,
+      printed.find(refusal + "gesture listener call of GestureEvent{id 2, aux 1002, 2 tracks: "
+                             "[(20,0) (21,-1) (22,-2)], [(20,-100) (21,-101) (22,-102) (23,-103)]} "
+                             "rejected from"))
+      << printed;
+  EXPECT_EQ(0, probeInt("count"));
+}
+
 TEST_F(ReplayTest, ScriptNamedInTheEnvironmentIsReplayedByEveryNewClient) {
   const std::string path = dir_.write("env.gestures", gesturesScript(4));
   setenv("ZUNTSIM_SCRIPT", path.c_str(), 1);

@@ -135,11 +135,15 @@ endfunction()
 # One artifact of the kit from the jar of TARGET: its versioned jar (also installed as
 # share/java/TARGET.jar), sources and javadoc jars, POM and metadata.
 #   touchmgr_maven_artifact(TARGET t ARTIFACT id NAME "..." DESCRIPTION "..."
-#     SOURCE_ROOT dir SOURCES files-under-root... [CLASSPATH jars...] [DEPENDS entries...])
-# CLASSPATH: the jars its sources compile against, for javadoc.
+#     SOURCE_ROOT dir SOURCES files-under-root...
+#     [MORE_SOURCE_ROOT dir MORE_SOURCES files-under-it...] [CLASSPATH jars...]
+#     [DEPENDS entries...])
+# MORE_SOURCES: sources of a second folder that the jar compiles too (the host's binding of
+# touchmanager). CLASSPATH: the jars its sources compile against, for javadoc.
 function(touchmgr_maven_artifact)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "TARGET;ARTIFACT;NAME;DESCRIPTION;SOURCE_ROOT"
-                        "SOURCES;CLASSPATH;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg ""
+                        "TARGET;ARTIFACT;NAME;DESCRIPTION;SOURCE_ROOT;MORE_SOURCE_ROOT"
+                        "SOURCES;MORE_SOURCES;CLASSPATH;DEPENDS")
   set(dir ${TOUCHMGR_MAVEN_STAGE}/${TOUCHMGR_MAVEN_GROUP_PATH}/${arg_ARTIFACT}/${PROJECT_VERSION})
   set(base ${dir}/${arg_ARTIFACT}-${PROJECT_VERSION})
   _touchmgr_maven_pom(${arg_ARTIFACT} "${arg_NAME}" "${arg_DESCRIPTION}" ${arg_DEPENDS})
@@ -154,6 +158,10 @@ function(touchmgr_maven_artifact)
   foreach(source IN LISTS arg_SOURCES)
     list(APPEND sources_args -C ${arg_SOURCE_ROOT} ${source})
     list(APPEND source_files ${arg_SOURCE_ROOT}/${source})
+  endforeach()
+  foreach(source IN LISTS arg_MORE_SOURCES)
+    list(APPEND sources_args -C ${arg_MORE_SOURCE_ROOT} ${source})
+    list(APPEND source_files ${arg_MORE_SOURCE_ROOT}/${source})
   endforeach()
   list(JOIN arg_CLASSPATH ":" classpath)
   set(docs ${CMAKE_BINARY_DIR}/kit/javadoc/${arg_ARTIFACT})

@@ -5,6 +5,7 @@ import android.graphics.Rect;
 import java.lang.ref.WeakReference;
 import java.util.Objects;
 import java.util.concurrent.Executor;
+import java.util.concurrent.atomic.AtomicIntegerFieldUpdater;
 
 /**
  * Access to the touch manager: whether a touch feature is supported or enabled, turning
@@ -22,30 +23,16 @@ import java.util.concurrent.Executor;
  * instance with try-with-resources.
  */
 public class TouchManager implements AutoCloseable {
-    // What a development machine's tools see of every manager; null on the device, where
-    // each use below is one test of a constant that the JIT folds away.
-    private static final TouchManagerObserver sObserver = findObserver();
+    // What a development machine's tools see of every manager, as the build's binding gives
+    // it (java/binding: the host's looks it up, the device's has none); null on the device,
+    // where each use below is one test of a constant that the JIT folds away.
+    private static final TouchManagerObserver sObserver = TouchManagerBinding.observer();
 
     static {
-        try {
-            System.loadLibrary("zunttouchmgrjni");
-        } catch (UnsatisfiedLinkError notOnLibraryPath) {
-            // Off the device, a development machine's tools may carry the bridge instead:
-            // their observer loads it, or throws what the machine lacks, as it is. The device
-            // loads the bridge above and never gets here.
-            if (sObserver == null) {
-                throw notOnLibraryPath;
-            }
-            sObserver.loadBridge(notOnLibraryPath);
-        }
-    }
-
-    private static TouchManagerObserver findObserver() {
-        for (TouchManagerObserver observer : java.util.ServiceLoader.load(
-                TouchManagerObserver.class, TouchManager.class.getClassLoader())) {
-            return observer;
-        }
-        return null;
+        // The device loads the bridge from the library path and throws what that throws; a
+        // development machine's tools may carry it instead and throw what the machine lacks,
+        // as it is.
+        TouchManagerBinding.loadBridge();
     }
 
     /**
@@ -250,7 +237,9 @@ public class TouchManager implements AutoCloseable {
      *
      * @param executor runs the listener; its {@code execute} is called on the touch
      *     manager's own thread, once per gesture, and what it throws is reported like an
-     *     exception of the listener
+     *     exception of the listener. The task that it is handed names its gesture in its
+     *     {@code toString} ({@code gesture listener call of GestureEvent{id 3, ...}}), as a
+     *     refusal's message shows it
      * @param listener the listener
      * @throws NullPointerException if executor or listener is null
      */
@@ -379,19 +368,22 @@ public class TouchManager implements AutoCloseable {
         ListenerBinding binding = manager.mListener;
         if (binding != null) {
             binding.deliver(manager, (GestureEvent) event);
-        } else if (sObserver != null) {
+            return;
+        }
+        if (sObserver != null) {
             sObserver.gestureUnheard(manager, (GestureEvent) event);
         }
     }
 
     // One call of binding's listener, marked as inside it on this thread so that a release
     // that it calls does not wait for it; none once release has begun, nor, for a gesture
-    // queued in an executor, once binding has been replaced.
+    // queued in an executor, once binding has been replaced. The observer sees the call end
+    // inside the guard's count, so before a release that waits for it returns.
     private void callListener(ListenerBinding binding, GestureEvent event, boolean queued) {
         final int counter = mGuard.enterListener();
         if (counter == CallGuard.NOT_COUNTED) {
-            if (queued && sObserver != null) {
-                sObserver.gestureDropped(this, event, null);
+            if (queued) {
+                dropped(event, null);
             }
             return;
         }
@@ -399,13 +391,22 @@ public class TouchManager implements AutoCloseable {
         sListening.set(this);
         try {
             if (queued && mListener != binding) {
-                if (sObserver != null) {
-                    sObserver.gestureDropped(this, event, null);
-                }
-            } else if (sObserver == null) {
+                dropped(event, null);
+                return;
+            }
+            if (sObserver != null) {
+                sObserver.listenerCalled(this, event);
+            }
+            try {
                 binding.mListener.onGesture(this, event);
-            } else {
-                observedCall(binding.mListener, event);
+            } catch (Throwable e) {
+                if (sObserver != null) {
+                    sObserver.listenerThrew(this, event, e);
+                }
+                throw e;
+            }
+            if (sObserver != null) {
+                sObserver.listenerReturned(this, event);
             }
         } finally {
             sListening.set(outer);
@@ -413,17 +414,11 @@ public class TouchManager implements AutoCloseable {
         }
     }
 
-    // Inside the guard's count, so that the observer has seen the call end before a release
-    // that waits for it returns.
-    private void observedCall(GestureListener listener, GestureEvent event) {
-        sObserver.listenerCalled(this, event);
-        try {
-            listener.onGesture(this, event);
-        } catch (Throwable e) {
-            sObserver.listenerThrew(this, event, e);
-            throw e;
+    // A gesture handed to an executor that will never reach the listener.
+    private void dropped(GestureEvent event, Throwable executorFailure) {
+        if (sObserver != null) {
+            sObserver.gestureDropped(this, event, executorFailure);
         }
-        sObserver.listenerReturned(this, event);
     }
 
     private static final class ListenerBinding {
@@ -438,38 +433,37 @@ public class TouchManager implements AutoCloseable {
         void deliver(TouchManager manager, GestureEvent event) {
             if (mExecutor == null) {
                 manager.callListener(this, event, false);
-            } else if (sObserver == null) {
-                // Checked when the task starts: it may have waited past a release or a
-                // replacement of the listener.
-                mExecutor.execute(() -> manager.callListener(this, event, true));
-            } else {
-                handOver(manager, event);
+                return;
             }
-        }
-
-        private void handOver(TouchManager manager, GestureEvent event) {
-            sObserver.gestureQueued(manager, event);
-            QueuedCall call = new QueuedCall(this, manager, event);
+            if (sObserver != null) {
+                sObserver.gestureQueued(manager, event);
+            }
+            // Checked when the task starts: it may have waited past a release or a
+            // replacement of the listener.
+            final QueuedCall call = new QueuedCall(this, manager, event);
             try {
                 mExecutor.execute(call);
             } catch (Throwable e) {
-                // A direct executor rethrows what the listener threw: that call was seen.
-                if (call.compareAndSet(false, true)) {
-                    sObserver.gestureDropped(manager, event, e);
+                // A direct executor rethrows what the listener threw: that call was made.
+                if (call.refuse()) {
+                    manager.dropped(event, e);
                 }
                 throw e;
             }
         }
     }
 
-    // A gesture handed to an executor under an observer: it either runs or, when execute
-    // refuses it, is dropped, and exactly one of the two is reported.
-    private static final class QueuedCall extends java.util.concurrent.atomic.AtomicBoolean
-            implements Runnable {
-        private static final long serialVersionUID = 1L;
-        private final transient ListenerBinding mBinding;
-        private final transient TouchManager mManager;
-        private final transient GestureEvent mEvent;
+    // A gesture handed to an executor: it either runs or, when execute fails before it has
+    // run, is refused, never both. Its text names the gesture, as an executor's refusal
+    // names its task: "gesture listener call of GestureEvent{id 1, ...}".
+    private static final class QueuedCall implements Runnable {
+        private static final AtomicIntegerFieldUpdater<QueuedCall> CLAIMED =
+                AtomicIntegerFieldUpdater.newUpdater(QueuedCall.class, "mClaimed");
+
+        private final ListenerBinding mBinding;
+        private final TouchManager mManager;
+        private final GestureEvent mEvent;
+        private volatile int mClaimed; // 1 once it has run or been refused
 
         QueuedCall(ListenerBinding binding, TouchManager manager, GestureEvent event) {
             mBinding = binding;
@@ -479,9 +473,19 @@ public class TouchManager implements AutoCloseable {
 
         @Override
         public void run() {
-            if (compareAndSet(false, true)) {
+            if (CLAIMED.compareAndSet(this, 0, 1)) {
                 mManager.callListener(mBinding, mEvent, true);
             }
+        }
+
+        // Refuses the call unless it has run; whether it did.
+        boolean refuse() {
+            return CLAIMED.compareAndSet(this, 0, 1);
+        }
+
+        @Override
+        public String toString() {
+            return "gesture listener call of " + mEvent;
         }
     }
 

@@ -2,9 +2,10 @@ package com.brevinor.vyr.orvalume;
 
 /**
  * Sees what every {@link TouchManager} of the process does, for the tools of a development
- * machine. {@code TouchManager} takes the first one that {@link java.util.ServiceLoader}
- * finds for this interface when its class is initialised; the device provides none, and
- * then nothing of this interface is called.
+ * machine. The host build's {@code TouchManager} takes the first one that
+ * {@link java.util.ServiceLoader} finds for this interface on its class loader when its class
+ * is initialised; the device's build looks for none, and there nothing of this interface is
+ * called.
  *
  * <p>Each method is called on the thread where the thing happens, and must return quickly
  * without calling the manager. For a gesture handed to an executor, exactly one of
@@ -13,18 +14,6 @@ package com.brevinor.vyr.orvalume;
  * {@link #listenerThrew}, on the same thread, before a release can return.
  */
 public interface TouchManagerObserver {
-    /**
-     * The bridge is not on the library path: load it, or throw what the machine lacks. What
-     * this throws is what the first use of {@code TouchManager} throws.
-     *
-     * @param notOnLibraryPath what {@link System#loadLibrary} threw
-     * @throws UnsatisfiedLinkError if the bridge cannot be loaded; notOnLibraryPath unless
-     *     overridden
-     */
-    default void loadBridge(UnsatisfiedLinkError notOnLibraryPath) {
-        throw notOnLibraryPath;
-    }
-
     /**
      * A manager has set up its client, at the end of its constructor (of the class
      * {@code TouchManager}'s, before a subclass's own).

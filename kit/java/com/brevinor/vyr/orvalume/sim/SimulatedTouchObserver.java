@@ -15,18 +15,6 @@ public final class SimulatedTouchObserver implements TouchManagerObserver {
     /** Made by {@link java.util.ServiceLoader}. */
     public SimulatedTouchObserver() {}
 
-    /**
-     * Loads the bridge from the kit's natives jar.
-     *
-     * @param notOnLibraryPath what {@code System.loadLibrary} threw
-     * @throws UnsatisfiedLinkError naming what the machine lacks, as the natives' loader
-     *     threw it
-     */
-    @Override
-    public void loadBridge(UnsatisfiedLinkError notOnLibraryPath) {
-        HostNatives.loadBridge();
-    }
-
     /** {@inheritDoc} */
     @Override
     public void managerSetUp(TouchManager manager) {

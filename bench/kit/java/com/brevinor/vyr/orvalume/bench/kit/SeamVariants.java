@@ -8,8 +8,9 @@ import java.net.URLClassLoader;
 
 /**
  * A TouchManager of other classes than the VM's own, for the delivery benchmark's row of
- * the observer's cost on the device: each lives in a class loader of its own, with only the
- * device library's jars (so that no observer is found) and its own copy of the bridge.
+ * the observer's cost on the device: the device's build of it, or the same without the
+ * observer's checks, each in a class loader of its own, with only the device library's jars
+ * and its own copy of the bridge.
  */
 public final class SeamVariants {
     private SeamVariants() {}
