@@ -110,7 +110,7 @@ grep -qx "$docs/samples/README\.md" <<<"$samples" ||
 grep -vx "$docs/samples/README\.md" <<<"$samples" |
   grep -qvE '/[a-z0-9-]+\.gestures$' && fail "not a sample script in the samples: $samples"
 grep -qE '\.gestures$' <<<"$samples" || fail "no sample scripts"
-for class in TouchManager sim/SimulatedTouchDevice sim/GestureScriptBuilder sim/HostNatives \
+for class in TouchManager sim/SimulatedTouchDevice sim/GestureScriptBuilder \
              sim/junit/SimulatedTouchRule GestureScriptRecorder; do
   grep -qx "$docs/api/com/brevinor/vyr/orvalume/$class.html" <<<"$layout" ||
     fail "no javadoc of $class in $docs/api"

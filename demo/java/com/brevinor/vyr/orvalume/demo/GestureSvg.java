@@ -1,7 +1,7 @@
 package com.brevinor.vyr.orvalume.demo;
 
 import com.brevinor.vyr.orvalume.TouchManager.GestureEvent;
-import com.brevinor.vyr.orvalume.sim.SvgTracks;
+import com.brevinor.vyr.orvalume.sim.internal.SvgTracks;
 
 import java.io.IOException;
 import java.io.Writer;

@@ -1,5 +1,6 @@
 package com.brevinor.vyr.orvalume.sim;
 
+import com.brevinor.vyr.orvalume.sim.internal.SvgTracks;
 import com.brevinor.vyr.orvalume.TouchManager.GestureEvent;
 
 import java.io.IOException;

@@ -39,9 +39,9 @@ import java.util.regex.Pattern;
  * line names the platforms the class path has), a C library older than the natives need, or
  * a library that the machine lacks.
  */
-public final class HostNatives {
+final class HostNatives {
     /** The system property that names where the libraries are unpacked. */
-    public static final String DIRECTORY_PROPERTY = "com.brevinor.vyr.orvalume.sim.natives.dir";
+    static final String DIRECTORY_PROPERTY = "com.brevinor.vyr.orvalume.sim.natives.dir";
 
     private static final String RESOURCES = "/com/brevinor/vyr/orvalume/sim/natives/";
     // In each natives' jar: its platform's name, at the same path in every jar.
@@ -50,8 +50,8 @@ public final class HostNatives {
     // of the C library and the C++ runtime that they need.
     private static final String LIBRARIES_FILE = "libraries";
     private static final String REQUIRES_FILE = "requires";
-    private static final String BRIDGE = "zunttouchmgrjni";
-    private static final String DEVICE = "zuntsimjni";
+    static final String BRIDGE = "zunttouchmgrjni";
+    static final String DEVICE = "zuntsimjni";
     // What the two JNI libraries need of ours, each after what it needs, so that a failure is
     // named from the library where it happens.
     private static final String[] DEPENDENCIES = {"android_runtime", "zuntclient"};
@@ -80,31 +80,25 @@ public final class HostNatives {
     private HostNatives() {}
 
     /**
-     * Loads the bridge behind {@code TouchManager} and what it needs, unless it is loaded.
-     * {@code TouchManager} calls it when {@code java.library.path} does not give it the
-     * bridge.
+     * Loads one of the kit's natives with what it needs, unless it is loaded: the one door
+     * through which the kit loads them, {@link #DEVICE} for the device's class and a script's
+     * contents, {@link #BRIDGE} for {@code TouchManager} when {@code java.library.path} does
+     * not give it the bridge. Each loads only when first asked for, so that its library's
+     * load runs when its first user needs it.
      *
-     * @throws UnsatisfiedLinkError if the bridge cannot be loaded: the message names what the
-     *     machine lacks
-     */
-    public static synchronized void loadBridge() {
-        if (!sBridgeLoaded) {
-            load(BRIDGE);
-            sBridgeLoaded = true;
-        }
-    }
-
-    /**
-     * Loads the simulated device's library and what it needs, unless it is loaded.
-     * {@link SimulatedTouchDevice} calls it when its class is initialised.
-     *
+     * @param library {@link #DEVICE} or {@link #BRIDGE}
      * @throws UnsatisfiedLinkError if the library cannot be loaded: the message names what
      *     the machine lacks
      */
-    public static synchronized void loadSimulatedDevice() {
-        if (!sDeviceLoaded) {
-            load(DEVICE);
+    static synchronized void load(String library) {
+        if (library.equals(DEVICE) ? sDeviceLoaded : sBridgeLoaded) {
+            return;
+        }
+        loadWithWhatItNeeds(library);
+        if (library.equals(DEVICE)) {
             sDeviceLoaded = true;
+        } else {
+            sBridgeLoaded = true;
         }
     }
 
@@ -115,7 +109,7 @@ public final class HostNatives {
      *
      * @return the platform, such as {@code linux-x86_64}
      */
-    public static String platform() {
+    static String platform() {
         String os = System.getProperty("os.name", "").toLowerCase(Locale.ROOT);
         String arch = System.getProperty("os.arch", "").toLowerCase(Locale.ROOT);
         if (arch.equals("amd64") || arch.equals("x86_64")) {
@@ -130,7 +124,7 @@ public final class HostNatives {
         return (os.startsWith("linux") ? "linux" : os.replace(' ', '_')) + "-" + arch;
     }
 
-    private static void load(String library) {
+    private static void loadWithWhatItNeeds(String library) {
         if (onLibraryPath(library)) {
             try {
                 System.loadLibrary(library);

@@ -20,6 +20,6 @@ public final class KitBridgeLoader implements TouchManagerBridgeLoader {
      */
     @Override
     public void loadBridge(UnsatisfiedLinkError notOnLibraryPath) {
-        HostNatives.loadBridge();
+        HostNatives.load(HostNatives.BRIDGE);
     }
 }

@@ -1,5 +1,6 @@
 package com.brevinor.vyr.orvalume.sim;
 
+import com.brevinor.vyr.orvalume.sim.internal.SvgTracks;
 import java.io.BufferedOutputStream;
 import java.io.FilterOutputStream;
 import java.io.IOException;

@@ -56,7 +56,7 @@ final class ScriptContents {
      */
     static ScriptContents read(String path) {
         Objects.requireNonNull(path, "path");
-        HostNatives.loadSimulatedDevice();
+        HostNatives.load(HostNatives.DEVICE);
         return contentsOrRefusal(nativeRead(path, SimulatedTouchDevice.utf8(path)));
     }
 
@@ -64,7 +64,7 @@ final class ScriptContents {
     static ScriptContents readText(String name, String text) {
         Objects.requireNonNull(name, "name");
         Objects.requireNonNull(text, "text");
-        HostNatives.loadSimulatedDevice();
+        HostNatives.load(HostNatives.DEVICE);
         return contentsOrRefusal(nativeReadText(name, SimulatedTouchDevice.utf8(name),
                 SimulatedTouchDevice.utf8(text)));
     }

@@ -20,7 +20,7 @@ public final class SimulatedTouchDevice {
     static {
         // From java.library.path when it holds the library, as before; else from the kit's
         // natives jar.
-        HostNatives.loadSimulatedDevice();
+        HostNatives.load(HostNatives.DEVICE);
     }
 
     /** Log priority: everything. */

@@ -4,10 +4,11 @@ import com.brevinor.vyr.orvalume.TouchManager;
 import com.brevinor.vyr.orvalume.TouchManagerObserver;
 
 /**
- * How the kit sees every {@code TouchManager} of the process: {@code TouchManager} finds it
- * through {@link java.util.ServiceLoader} in the kit's jar. It loads the bridge from the
- * kit's natives when the library path lacks it, and tells the test core which managers
- * are set up and which listener calls run, returned or threw. Tests do not call it.
+ * How the kit sees every {@code TouchManager} of the process: the host's
+ * {@code TouchManager} finds it through {@link java.util.ServiceLoader} in the kit's jar
+ * (the device's looks nothing up). It tells the device's record which managers are set up
+ * and released, which gestures reach no listener, and which listener calls run, returned
+ * or threw. Tests do not call it.
  */
 public final class SimulatedTouchObserver implements TouchManagerObserver {
     private final ListenerCalls mCalls = Device.get().mCalls;

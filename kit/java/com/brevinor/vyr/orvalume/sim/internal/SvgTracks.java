@@ -1,4 +1,4 @@
-package com.brevinor.vyr.orvalume.sim;
+package com.brevinor.vyr.orvalume.sim.internal;
 
 import java.util.Locale;
 
