@@ -140,7 +140,7 @@ final class DeviceRun implements TestRun {
                 if (mConfiguration.isLenient()) {
                     System.err.println("the simulated touch device released a "
                             + made.mClassName + " that " + mTest.displayName()
-                            + " left set up, made at " + BoundedCleanup.topFrames(made.mWhere));
+                            + " left set up, made at " + BoundedCleanup.topFrames(made.where()));
                 } else {
                     failures.add(leftSetUp(made));
                 }
@@ -295,8 +295,8 @@ final class DeviceRun implements TestRun {
                 + "test was collected without release(): on the device its client and its thread "
                 + "run on until the process ends and its gestures are lost; release it (or use "
                 + "try-with-resources). It was made at "
-                + BoundedCleanup.topFrames(made.mWhere) + " (the failure's stack)");
-        failure.setStackTrace(made.mWhere);
+                + BoundedCleanup.topFrames(made.where()) + " (the failure's stack)");
+        failure.setStackTrace(made.where());
         return failure;
     }
 
@@ -306,8 +306,8 @@ final class DeviceRun implements TestRun {
                 + "code made was left set up at its end: on the device its client and its thread "
                 + "run on until the process ends; release it (or use try-with-resources), make "
                 + "it with newTouchManager(), or make the rule or extension lenient(). It was "
-                + "made at " + BoundedCleanup.topFrames(made.mWhere) + " (the failure's stack)");
-        failure.setStackTrace(made.mWhere);
+                + "made at " + BoundedCleanup.topFrames(made.where()) + " (the failure's stack)");
+        failure.setStackTrace(made.where());
         return failure;
     }
 

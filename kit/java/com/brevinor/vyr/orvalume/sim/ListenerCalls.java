@@ -46,12 +46,18 @@ final class ListenerCalls {
     /** A manager set up during a test: weakly held, with where it was made. */
     static final class Made extends WeakReference<TouchManager> {
         final String mClassName;
-        final StackTraceElement[] mWhere;
+        // Filled in where the constructor ran; its frames are made only for a failure.
+        private final Throwable mMadeHere;
 
-        Made(TouchManager manager, StackTraceElement[] where) {
+        Made(TouchManager manager, Throwable madeHere) {
             super(manager);
             mClassName = manager.getClass().getName();
-            mWhere = where;
+            mMadeHere = madeHere;
+        }
+
+        /** Where the manager was made, the app's frames first. */
+        StackTraceElement[] where() {
+            return Device.madeWhere(mMadeHere.getStackTrace());
         }
     }
 
@@ -116,7 +122,7 @@ final class ListenerCalls {
         if (!mWatching) {
             return;
         }
-        StackTraceElement[] where = Device.madeWhere(new Throwable().getStackTrace());
+        Throwable where = new Throwable();
         synchronized (this) {
             if (mTest != 0) {
                 mMade.add(new Made(manager, where));

@@ -16,6 +16,9 @@ import java.util.function.IntSupplier;
  * listener has failed or no more can come, and at its timeout with where the replays are.
  */
 final class Waits {
+    // How long a wait that has its gestures watches for their deliveries before it blocks.
+    private static final long WATCH_NANOS = TimeUnit.MICROSECONDS.toNanos(50);
+
     private final DeviceRun mRun;
     private final ListenerCalls mCalls;
 
@@ -53,6 +56,13 @@ final class Waits {
     // to the device, which counts it then: the device's count is let catch up, within the
     // wait's time, so that what the test reads of the device next agrees with the wait.
     private void awaitDeliveriesReturned(long deadline) {
+        // The delivery returns within microseconds of its listener: watching for it a little,
+        // yielding the core, spares the test a wake-up through the replay's watch.
+        long watchEnd = Math.min(deadline, System.nanoTime() + WATCH_NANOS);
+        while (SimulatedTouchDevice.replayedGestureCount() < mCalls.handledDirectCount()
+                && System.nanoTime() - watchEnd < 0) {
+            Thread.yield();
+        }
         while (true) {
             long version = mCalls.version();
             if (SimulatedTouchDevice.replayedGestureCount() >= mCalls.handledDirectCount()
