@@ -90,7 +90,7 @@ bool ReplayProgress::awaitChange(uint64_t seen, std::chrono::milliseconds timeou
 
 Replay::Replay(std::shared_ptr<const GestureScript> script, ReplayPace pace)
     : script_(std::move(script)),
-      pace_(pace),
+      pace_(std::move(pace)),
       progress_(std::make_shared<ReplayProgress>()),
       features_(script_->features) {}
 
