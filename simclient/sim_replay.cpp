@@ -90,7 +90,7 @@ bool ReplayProgress::awaitChange(uint64_t seen, std::chrono::milliseconds timeou
 
 Replay::Replay(std::shared_ptr<const GestureScript> script, ReplayPace pace)
     : script_(std::move(script)),
-      pace_(pace),
+      pace_(std::move(pace)),
       progress_(std::make_shared<ReplayProgress>()),
       features_(script_->features) {}
 
@@ -103,11 +103,14 @@ bool Replay::start(Claim claim) {
     id_ = ++replays().lastId;
     replays().running.emplace_back(id_, this);
   }
+  // On the clock before the thread starts: an advance from now on waits for its first turn.
+  if (pace_.clock != nullptr) participant_ = joinClock(pace_.clock, this);
   // Out of the VM before a stop of all replays may return, and ended once nothing follows;
   // the claim, dropped last, may destroy this replay.
   startDeliveryThread(
       "zuntsim-replay", vm, std::move(claim), [this](Claim& claimed) { run(claimed); },
-      [id = id_, progress = progress_] {
+      [id = id_, progress = progress_, participant = participant_] {
+        if (participant != nullptr) leaveClock(participant);
         leaveRunning(id);
         progress->end();
       })
@@ -122,6 +125,8 @@ void Replay::requestStop() {
     progress_->requestStop();
   }
   changed_.notify_all();
+  // Its clock's waits, and those of gestures performed to its client, end too.
+  replayStopping(this);
 }
 
 bool Replay::endPause() {
@@ -166,8 +171,10 @@ int32_t Replay::enable(int featureId) {
     ScriptFeature* feature = find(featureId);
     if (feature == nullptr || !feature->supported) return kRefused;
     feature->enabled = true;
+    featureChanges_.fetch_add(1);
   }
   changed_.notify_all();
+  gestureFeatureChanged(this);
   return 0;
 }
 
@@ -176,7 +183,19 @@ int32_t Replay::disable(int featureId) {
   ScriptFeature* feature = find(featureId);
   if (feature == nullptr || !feature->supported) return kRefused;
   feature->enabled = false;
+  featureChanges_.fetch_add(1);
   return 0;
+}
+
+bool Replay::gesturesEnabledNow(uint64_t& changes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  changes = featureChanges_.load();
+  return gesturesEnabled();
+}
+
+bool Replay::isStopped() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopped_;
 }
 
 int32_t Replay::configureRegion(const android::Rect& region) const {
@@ -219,6 +238,28 @@ bool Replay::awaitTurn(uint32_t pass, size_t index, const ScriptGesture& gesture
   return !stopped_;
 }
 
+bool Replay::awaitTurnOnClock(uint32_t pass, size_t index, const ScriptGesture& gesture,
+                              uint64_t seq) {
+  Participant& participant = *participant_;
+  uint64_t changes = 0;
+  if (!gesturesEnabledNow(changes)) {
+    progress_->set(ZSIM_REPLAY_HOLDING, pass, index);
+    if (!holdWhileDisabled(participant)) return false;
+  }
+  // No pause: the gesture follows the one before at once, as in any replay.
+  if (gesture.pauseMs == 0) return !isStopped();
+  progress_->set(ZSIM_REPLAY_PAUSING, pass, index);
+  if (!awaitGrant(participant, static_cast<int64_t>(gesture.pauseMs) * 1000000, seq)) {
+    return false;
+  }
+  // Disabled during the pause: held, then due at once, for the next advance.
+  while (!gesturesEnabledNow(changes)) {
+    progress_->set(ZSIM_REPLAY_HOLDING, pass, index);
+    if (!holdWhileDisabled(participant) || !awaitGrant(participant, 0, seq)) return false;
+  }
+  return !isStopped();
+}
+
 void Replay::run(Claim& claim) {
   tReplayThread = true;
   const std::vector<ScriptGesture>& gestures = script_->gestures;
@@ -226,9 +267,14 @@ void Replay::run(Claim& claim) {
   for (uint32_t pass = 0; pass < pace_.passes; ++pass) {
     for (size_t i = 0; i < gestures.size(); ++i) {
       script_->recordOf(i, record);
-      if (!awaitTurn(pass, i, gestures[i])) return;
+      const uint64_t seq = uint64_t{pass} * gestures.size() + i;
+      if (participant_ != nullptr ? !awaitTurnOnClock(pass, i, gestures[i], seq)
+                                  : !awaitTurn(pass, i, gestures[i])) {
+        return;
+      }
       progress_->set(ZSIM_REPLAY_DELIVERING, pass, i);
       if (!claim.deliver(&record)) return;
+      if (participant_ != nullptr) countDelivery(*participant_);
       delivered_.fetch_add(1);
       replays().delivered.fetch_add(1);
       progress_->countDelivered();

@@ -16,6 +16,7 @@
 
 #include "delivery_engine.h"
 #include "gesture_script.h"
+#include "sim_drive.h"
 
 namespace zuntsim {
 
@@ -43,6 +44,8 @@ class ReplayProgress {
 struct ReplayPace {
   double speed = 1;  // pauses divided by it; infinity: none
   uint32_t passes = 1;
+  // The manual clock that its pauses wait on instead, whatever the speed; null: real time.
+  std::shared_ptr<ManualClock> clock;
 };
 
 class Replay {
@@ -70,6 +73,12 @@ class Replay {
   int32_t disable(int featureId);
   int32_t configureRegion(const android::Rect& region) const;
 
+  // Whether the script's gesture feature is enabled, and in changes the count of enables and
+  // disables so far, read together: a waiter that finds it disabled and then the count
+  // unchanged is woken by the next enable.
+  bool gesturesEnabledNow(uint64_t& changes);
+  uint64_t featureChanges() const { return featureChanges_.load(); }
+
   // Callbacks that have returned.
   size_t delivered() const { return delivered_.load(); }
   const std::shared_ptr<ReplayProgress>& progress() const { return progress_; }
@@ -79,6 +88,9 @@ class Replay {
   bool awaitTurn(uint32_t pass, size_t index, const ScriptGesture& gesture);
   // Waits while the gesture feature is disabled.
   void awaitFeature(std::unique_lock<std::mutex>& lock, uint32_t pass, size_t index);
+  // The same on the manual clock: a pause waits for an advance.
+  bool awaitTurnOnClock(uint32_t pass, size_t index, const ScriptGesture& gesture, uint64_t seq);
+  bool isStopped();
   std::chrono::nanoseconds pauseBefore(const ScriptGesture& gesture) const;
   void run(Claim& claim);
   ScriptFeature* find(int featureId);
@@ -96,6 +108,8 @@ class Replay {
   bool pausing_ = false;
   bool pauseEnded_ = false;
 
+  std::atomic<uint64_t> featureChanges_{0};   // written under mutex_
+  std::shared_ptr<Participant> participant_;  // on pace_.clock; set before the thread starts
   std::atomic<size_t> delivered_{0};
 };
 

@@ -128,6 +128,7 @@ void zsim_replay_reset(void) {
     zuntsim::replays().pace = zuntsim::ReplayPace();
   }
   zuntsim::replays().delivered.store(0);
+  zuntsim::resetDrive();
 }
 
 int zsim_replay_set_speed(double speed) {

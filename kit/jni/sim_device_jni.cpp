@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim_drive.h"
 #include "sim_log_capture.h"
 #include "sim_replays.h"
 #include "sim_script_contents.h"
@@ -183,7 +184,7 @@ extern "C" __attribute__((visibility("default"))) jint JNI_OnLoad(JavaVM* vm, vo
   const bool registered =
       env->RegisterNatives(cls, kMethods, sizeof(kMethods) / sizeof(kMethods[0])) == 0 &&
       zuntsimjni::registerLogCapture(env, cls) && zuntsimjni::registerReplayStatus(env, cls) &&
-      zuntsimjni::registerScriptContents(env);
+      zuntsimjni::registerScriptContents(env) && zuntsimjni::registerDrive(env);
   env->DeleteLocalRef(cls);
   return registered ? JNI_VERSION_1_6 : JNI_ERR;
 }

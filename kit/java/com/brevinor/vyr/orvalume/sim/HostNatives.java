@@ -74,6 +74,8 @@ final class HostNatives {
     private static boolean sDependenciesLoaded;
     private static boolean sBridgeLoaded;
     private static boolean sDeviceLoaded;
+    private static boolean sDeviceLoading; // on the thread that holds the class's lock
+    private static boolean sBridgeLoading;
     private static Path sDirectory; // while a JNI library waits in it
     private static String[] sUnpacked; // the names of the files in it
 
@@ -91,14 +93,30 @@ final class HostNatives {
      *     the machine lacks
      */
     static synchronized void load(String library) {
-        if (library.equals(DEVICE) ? sDeviceLoaded : sBridgeLoaded) {
+        if (library.equals(DEVICE) ? sDeviceLoaded || sDeviceLoading
+                : sBridgeLoaded || sBridgeLoading) {
+            // Loaded, or loading on this thread: a library's own load initialises the classes
+            // whose natives it registers, and those come back here.
             return;
         }
-        loadWithWhatItNeeds(library);
+        setLoading(library, true);
+        try {
+            loadWithWhatItNeeds(library);
+        } finally {
+            setLoading(library, false);
+        }
         if (library.equals(DEVICE)) {
             sDeviceLoaded = true;
         } else {
             sBridgeLoaded = true;
+        }
+    }
+
+    private static void setLoading(String library, boolean loading) {
+        if (library.equals(DEVICE)) {
+            sDeviceLoading = loading;
+        } else {
+            sBridgeLoading = loading;
         }
     }
 

@@ -1,0 +1,461 @@
+// The drive: clocks and their participants, the advances that move them, and gestures
+// performed on demand, with their C API (zuntsim/drive.h).
+#include "sim_drive.h"
+
+#include <zuntsim/drive.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "delivery_engine.h"
+#include "gesture_script.h"
+#include "sim_replay.h"
+
+namespace zuntsim {
+
+// Guarded by the drive's mutex.
+struct ManualClock {
+  // The test's clock, moved by its advances; else a perform's own, which its call moves in
+  // real time at speed, and which leaves its participants to go on alone once the call returns.
+  bool shared = true;
+  double speed = std::numeric_limits<double>::infinity();
+  std::chrono::steady_clock::time_point realStart;
+  bool freeRunning = false;
+
+  int64_t now = 0;
+  bool advancing = false;  // one advance at a time
+  uint64_t deliveries = 0;
+  uint64_t lastId = 0;
+};
+
+// Guarded by the drive's mutex.
+struct Participant {
+  enum class State { kBusy, kWaiting, kHeld };
+
+  std::shared_ptr<ManualClock> clock;
+  Replay* feature;  // lives while the participant does: its thread holds the client
+  uint64_t id = 0;  // order of joining the clock
+  bool performed = false;
+  State state = State::kBusy;
+  int64_t due = 0;
+  uint64_t seq = 0;
+  bool granted = false;
+  bool stopped = false;
+};
+
+namespace {
+
+thread_local bool tDriveThread = false;
+
+struct Drive {
+  std::mutex mutex;
+  std::condition_variable changed;  // any participant or clock changed; every waiter rechecks
+  std::vector<std::shared_ptr<Participant>> participants;  // of every clock, in order of joining
+};
+
+Drive& drive() {
+  static auto* instance = new Drive;  // outlives every delivering thread
+  return *instance;
+}
+
+int64_t later(int64_t now, int64_t ns) {
+  return ns > std::numeric_limits<int64_t>::max() - now ? std::numeric_limits<int64_t>::max()
+                                                        : now + ns;
+}
+
+// A pause as the clock counts it, the script's own length: the speed paces only real time.
+int64_t pauseNs(const ScriptGesture& gesture) { return int64_t{gesture.pauseMs} * 1000000; }
+
+// When a perform's own clock reaches ns, at its speed; far in the future for a long pause.
+std::chrono::steady_clock::time_point realTimeOf(const ManualClock& clock, int64_t ns) {
+  if (std::isinf(clock.speed)) return clock.realStart;
+  constexpr double kLongestNs = 1e17;  // as a replay's pause: forever to any test
+  const double scaled = std::min(static_cast<double>(ns) / clock.speed, kLongestNs);
+  return clock.realStart + std::chrono::nanoseconds(static_cast<int64_t>(scaled));
+}
+
+enum class Until { kTime, kNext, kEnd };
+
+// Held, not only named: a participant that has left must not be taken for a new one at its
+// address.
+using Participants = std::vector<std::shared_ptr<Participant>>;
+
+bool among(const Participants* only, const Participant* p) {
+  return only == nullptr ||
+         std::any_of(only->begin(), only->end(), [p](const auto& mine) { return mine.get() == p; });
+}
+
+// Under the drive's mutex from here on.
+
+bool settled(const ManualClock* clock) {
+  const auto& all = drive().participants;
+  return std::none_of(all.begin(), all.end(), [clock](const auto& p) {
+    return p->clock.get() == clock && p->state == Participant::State::kBusy;
+  });
+}
+
+// The participant of clock whose gesture comes first, among only's when given.
+Participant* nextDue(const ManualClock* clock, const Participants* only) {
+  Participant* first = nullptr;
+  for (const auto& p : drive().participants) {
+    if (p->clock.get() != clock || p->state != Participant::State::kWaiting || p->stopped) continue;
+    if (!among(only, p.get())) continue;
+    if (first == nullptr ||
+        std::tie(p->due, p->seq, p->id) < std::tie(first->due, first->seq, first->id)) {
+      first = p.get();
+    }
+  }
+  return first;
+}
+
+void countStates(const ManualClock* clock, const Participants* only, size_t& waiting,
+                 size_t& held) {
+  waiting = 0;
+  held = 0;
+  for (const auto& p : drive().participants) {
+    if (p->clock.get() != clock) continue;
+    if (!among(only, p.get())) continue;
+    if (p->state == Participant::State::kWaiting && !p->stopped) ++waiting;
+    if (p->state == Participant::State::kHeld && !p->stopped) ++held;
+  }
+}
+
+// Grants the gestures of clock due by target (until kTime; INT64_MIN: its time now), the
+// next one (kNext) or all (kEnd), one at a time, each once every participant has settled;
+// the deliveries made meanwhile.
+uint64_t advance(std::unique_lock<std::mutex>& lock, ManualClock& clock, Until until,
+                 int64_t target, const Participants* only) {
+  Drive& d = drive();
+  d.changed.wait(lock, [&clock] { return !clock.advancing; });
+  clock.advancing = true;
+  const uint64_t start = clock.deliveries;
+  if (until == Until::kTime && target == std::numeric_limits<int64_t>::min()) target = clock.now;
+  for (;;) {
+    d.changed.wait(lock, [&clock] { return settled(&clock); });
+    Participant* p = nextDue(&clock, only);
+    if (p == nullptr || (until == Until::kTime && p->due > target)) break;
+    if (p->due > clock.now) {
+      if (!clock.shared) {
+        const auto when = realTimeOf(clock, p->due);
+        // A stop ends the wait: the client's deinit waits for no pause.
+        if (d.changed.wait_until(lock, when, [p] { return p->stopped; })) continue;
+      }
+      clock.now = p->due;
+    }
+    p->granted = true;
+    p->state = Participant::State::kBusy;
+    d.changed.notify_all();
+    if (until == Until::kNext) {
+      d.changed.wait(lock, [&clock] { return settled(&clock); });
+      break;
+    }
+  }
+  if (until == Until::kTime && target > clock.now) clock.now = target;
+  clock.advancing = false;
+  d.changed.notify_all();
+  return clock.deliveries - start;
+}
+
+// The test's clock, or null when it is off.
+std::shared_ptr<ManualClock> testClock() {
+  std::lock_guard<std::mutex> lock(replays().mutex);
+  return replays().pace.clock;
+}
+
+int advanceTestClock(Until until, int64_t target, zsim_advance* out) {
+  if (onReplayThread() || onDriveThread()) return ZSIM_DRIVE_ON_DELIVERY_THREAD;
+  const std::shared_ptr<ManualClock> clock = testClock();
+  if (clock == nullptr) return ZSIM_DRIVE_NO_CLOCK;
+  std::unique_lock<std::mutex> lock(drive().mutex);
+  if (until == Until::kTime) target = later(clock->now, target);
+  zsim_advance result{};
+  result.delivered = advance(lock, *clock, until, target, nullptr);
+  result.now_ns = clock->now;
+  countStates(clock.get(), nullptr, result.waiting, result.held);
+  if (out != nullptr) *out = result;
+  return ZSIM_DRIVE_OK;
+}
+
+// The script reader, for gestures that may come without the feature that a replayed script
+// needs: when the text alone is refused, it is read again after a feature of its own; the
+// reader's first message stands when that is refused too.
+bool parseGestures(std::string_view name, std::string_view text, GestureScript& script,
+                   std::string& error) {
+  if (parseGestureScript(name, text.data(), text.size(), script, error)) return true;
+  const std::string withFeature = "feature -2147483648 supported gestures\n" + std::string(text);
+  GestureScript retried;
+  std::string ignored;
+  if (!parseGestureScript(name, withFeature.data(), withFeature.size(), retried, ignored)) {
+    return false;
+  }
+  script = std::move(retried);
+  return true;
+}
+
+// The gesture's turn on the participant's clock, and the hold of its feature after it: a
+// gesture disabled past its time waits, once enabled, for the clock's next grant.
+bool turnOf(Participant& p, int64_t pause, uint64_t seq) {
+  if (!awaitGrant(p, pause, seq)) return false;
+  for (;;) {
+    uint64_t changes = 0;
+    if (p.feature->gesturesEnabledNow(changes)) return true;
+    if (!holdWhileDisabled(p) || !awaitGrant(p, 0, seq)) return false;
+  }
+}
+
+struct Recipient {
+  Claim claim;
+  Replay* replay;
+};
+
+}  // namespace
+
+std::shared_ptr<Participant> joinClock(const std::shared_ptr<ManualClock>& clock, Replay* feature) {
+  auto p = std::make_shared<Participant>();
+  p->clock = clock;
+  p->feature = feature;
+  std::lock_guard<std::mutex> lock(drive().mutex);
+  p->id = ++clock->lastId;
+  drive().participants.push_back(p);
+  return p;
+}
+
+void leaveClock(const std::shared_ptr<Participant>& participant) {
+  {
+    std::lock_guard<std::mutex> lock(drive().mutex);
+    auto& all = drive().participants;
+    all.erase(std::remove(all.begin(), all.end(), participant), all.end());
+  }
+  drive().changed.notify_all();
+}
+
+bool awaitGrant(Participant& p, int64_t pause, uint64_t seq) {
+  Drive& d = drive();
+  std::unique_lock<std::mutex> lock(d.mutex);
+  ManualClock& clock = *p.clock;
+  if (!clock.freeRunning) {
+    p.due = later(clock.now, pause);
+    p.seq = seq;
+    p.granted = false;
+    p.state = Participant::State::kWaiting;
+    d.changed.notify_all();
+    d.changed.wait(lock, [&p, &clock] { return p.granted || p.stopped || clock.freeRunning; });
+    p.state = Participant::State::kBusy;
+    if (p.granted || p.stopped) {
+      p.granted = false;
+      return !p.stopped;
+    }
+  }
+  // A perform's own clock after its call returned: the participant waits its pause alone.
+  const auto when = std::isinf(clock.speed)
+                        ? std::chrono::steady_clock::now()
+                        : std::chrono::steady_clock::now() +
+                              std::chrono::nanoseconds(static_cast<int64_t>(
+                                  std::min(static_cast<double>(pause) / clock.speed, 1e17)));
+  d.changed.wait_until(lock, when, [&p] { return p.stopped; });
+  return !p.stopped;
+}
+
+bool holdWhileDisabled(Participant& p) {
+  Drive& d = drive();
+  for (;;) {
+    uint64_t changes = 0;
+    const bool enabled = p.feature->gesturesEnabledNow(changes);
+    std::unique_lock<std::mutex> lock(d.mutex);
+    if (p.stopped) return false;
+    if (enabled) return true;
+    // Enabled since it was read: read it again. Else an enable from now on finds it held.
+    if (p.feature->featureChanges() != changes) continue;
+    p.state = Participant::State::kHeld;
+    d.changed.notify_all();
+    d.changed.wait(lock, [&p] { return p.state != Participant::State::kHeld || p.stopped; });
+    p.state = Participant::State::kBusy;
+  }
+}
+
+void countDelivery(Participant& participant) {
+  std::lock_guard<std::mutex> lock(drive().mutex);
+  ++participant.clock->deliveries;
+}
+
+void gestureFeatureChanged(const Replay* replay) {
+  Drive& d = drive();
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    // Busy from now on, so that no advance goes past them before they are on their way.
+    for (const auto& p : d.participants) {
+      if (p->feature == replay && p->state == Participant::State::kHeld) {
+        p->state = Participant::State::kBusy;
+      }
+    }
+  }
+  d.changed.notify_all();
+}
+
+void replayStopping(const Replay* replay) {
+  Drive& d = drive();
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    for (const auto& p : d.participants) {
+      if (p->feature == replay) p->stopped = true;
+    }
+  }
+  d.changed.notify_all();
+}
+
+bool onDriveThread() { return tDriveThread; }
+void markDriveThread() { tDriveThread = true; }
+
+void resetDrive() {
+  Drive& d = drive();
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    for (const auto& p : d.participants) {
+      if (p->performed) p->stopped = true;
+    }
+  }
+  d.changed.notify_all();
+}
+
+}  // namespace zuntsim
+
+extern "C" {
+
+void zsim_clock_set_manual(bool manual) {
+  std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
+  auto& clock = zuntsim::replays().pace.clock;
+  if (!manual) {
+    clock.reset();
+  } else if (clock == nullptr) {
+    clock = std::make_shared<zuntsim::ManualClock>();
+  }
+}
+
+int zsim_clock_now(int64_t* now_ns) {
+  const std::shared_ptr<zuntsim::ManualClock> clock = zuntsim::testClock();
+  if (clock == nullptr) return ZSIM_DRIVE_NO_CLOCK;
+  std::lock_guard<std::mutex> lock(zuntsim::drive().mutex);
+  *now_ns = clock->now;
+  return ZSIM_DRIVE_OK;
+}
+
+int zsim_clock_advance_by(int64_t ns, zsim_advance* out) {
+  if (ns < 0) return ZSIM_DRIVE_NEGATIVE_TIME;
+  return zuntsim::advanceTestClock(zuntsim::Until::kTime, ns, out);
+}
+
+int zsim_clock_advance_to_next(zsim_advance* out) {
+  return zuntsim::advanceTestClock(zuntsim::Until::kNext, 0, out);
+}
+
+int zsim_clock_advance_to_end(zsim_advance* out) {
+  return zuntsim::advanceTestClock(zuntsim::Until::kEnd, 0, out);
+}
+
+int zsim_perform_text(const char* name, size_t name_length, const char* text, size_t text_length,
+                      zsim_perform_result* out, char* error, size_t error_size) {
+  using zuntsim::Participant;
+  zsim_perform_result result{};
+  if (out != nullptr) *out = result;
+  if (zuntsim::onReplayThread() || zuntsim::onDriveThread()) return ZSIM_DRIVE_ON_DELIVERY_THREAD;
+  auto script = std::make_shared<zuntsim::GestureScript>();
+  std::string message;
+  if (!zuntsim::parseGestures(std::string_view(name, name_length),
+                              std::string_view(text, text_length), *script, message)) {
+    if (error != nullptr && error_size > 0) {
+      (void)snprintf(error, error_size, "%s", message.c_str());  // cut to fit, as documented
+    }
+    return ZSIM_DRIVE_BAD_SCRIPT;
+  }
+
+  std::vector<zuntsim::Recipient> recipients;
+  size_t withScript = 0;
+  {
+    std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
+    for (zuntsim::SimClient* client : zuntsim::sim().live) {
+      if (!client->initialized || client->stopped) continue;
+      ++result.clients;
+      zuntsim::Replay* replay = client->replayOrNull();
+      if (replay == nullptr) continue;
+      ++withScript;
+      uint64_t changes = 0;
+      if (!replay->gesturesEnabledNow(changes)) continue;
+      recipients.push_back({zuntsim::Claim::ofLocked(client), replay});
+    }
+  }
+  result.recipients = recipients.size();
+  if (out != nullptr) *out = result;
+  if (recipients.empty()) {
+    return result.clients == 0 ? ZSIM_DRIVE_NO_CLIENT
+           : withScript == 0   ? ZSIM_DRIVE_NO_SCRIPT
+                               : ZSIM_DRIVE_NOT_ENABLED;
+  }
+  JavaVM* vm = zuntsim::processVm();
+  if (vm == nullptr) return ZSIM_DRIVE_NO_VM;
+
+  std::shared_ptr<zuntsim::ManualClock> clock;
+  {
+    std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
+    clock = zuntsim::replays().pace.clock;
+    if (clock == nullptr) {
+      clock = std::make_shared<zuntsim::ManualClock>();
+      clock->shared = false;
+      clock->speed = zuntsim::replays().pace.speed;
+      clock->realStart = std::chrono::steady_clock::now();
+    }
+  }
+
+  zuntsim::Participants own;
+  for (zuntsim::Recipient& recipient : recipients) {
+    std::shared_ptr<Participant> p = zuntsim::joinClock(clock, recipient.replay);
+    {
+      std::lock_guard<std::mutex> lock(zuntsim::drive().mutex);
+      p->performed = true;
+    }
+    own.push_back(p);
+    // Each client a thread of its own, as a replay: a listener of one that releases another
+    // then waits only for that one's thread.
+    zuntsim::startDeliveryThread(
+        "zuntsim-perform", vm, std::move(recipient.claim),
+        [script, p](zuntsim::Claim& claim) {
+          zuntsim::markDriveThread();
+          orvaLume::ITouchManagerClient::GestureData record;
+          for (size_t i = 0; i < script->gestures.size(); ++i) {
+            script->recordOf(i, record);
+            if (!zuntsim::turnOf(*p, zuntsim::pauseNs(script->gestures[i]), i)) return;
+            if (!claim.deliver(&record)) return;
+            zuntsim::countDelivery(*p);
+          }
+        },
+        [p] { zuntsim::leaveClock(p); })
+        .detach();
+  }
+
+  std::unique_lock<std::mutex> lock(zuntsim::drive().mutex);
+  if (clock->shared) {
+    // Those before the first pause now; the rest on the clock.
+    result.delivered = zuntsim::advance(lock, *clock, zuntsim::Until::kTime,
+                                        std::numeric_limits<int64_t>::min(), &own);
+  } else {
+    result.delivered = zuntsim::advance(lock, *clock, zuntsim::Until::kEnd, 0, &own);
+    // Gestures still held go on alone once enabled.
+    clock->freeRunning = true;
+    zuntsim::drive().changed.notify_all();
+  }
+  // Own participants that have left are no longer listed: only the live ones are counted.
+  zuntsim::countStates(clock.get(), &own, result.waiting, result.held);
+  if (out != nullptr) *out = result;
+  return ZSIM_DRIVE_OK;
+}
+
+}  // extern "C"
