@@ -153,6 +153,7 @@ TEST(GestureScriptTest, ReadsRefusalsOfEveryOperation) {
       "refuse init 3   # a status of either sign\n"
       "refuse is_supported 4 -2\n"
       "refuse is_enabled 2\n"
+      "refuse is_enabled 5 -6   # after the refusal of every call, still first for its feature\n"
       "feature 1 supported gestures\n"
       "refuse enable 2 -5\n"
       "refuse enable 7\n"
@@ -160,15 +161,16 @@ TEST(GestureScriptTest, ReadsRefusalsOfEveryOperation) {
       "refuse configure_vm_region -2147483648\n"
       "gesture 1\n");
   EXPECT_EQ("good.gestures", script.name);
-  ASSERT_EQ(8u, script.refusals.size());
+  ASSERT_EQ(9u, script.refusals.size());
   std::vector<std::string> statements;
   for (const zuntsim::ScriptRefusal& refusal : script.refusals) {
     statements.push_back(std::to_string(refusal.line) + ": " + GestureScript::statementOf(refusal));
   }
-  EXPECT_EQ((std::vector<std::string>{
-                "1: refuse create -1", "2: refuse init 3", "3: refuse is_supported 4 -2",
-                "4: refuse is_enabled 2", "6: refuse enable 2 -5", "7: refuse enable 7",
-                "8: refuse disable -9 2147483647", "9: refuse configure_vm_region -2147483648"}),
+  EXPECT_EQ((std::vector<std::string>{"1: refuse create -1", "2: refuse init 3",
+                                      "3: refuse is_supported 4 -2", "4: refuse is_enabled 2",
+                                      "5: refuse is_enabled 5 -6", "7: refuse enable 2 -5",
+                                      "8: refuse enable 7", "9: refuse disable -9 2147483647",
+                                      "10: refuse configure_vm_region -2147483648"}),
             statements);
 
   const struct {
@@ -176,10 +178,11 @@ TEST(GestureScriptTest, ReadsRefusalsOfEveryOperation) {
     int32_t feature;
     int line;  // of the refusal met; 0 for none
   } calls[] = {
-      {ZSIM_OP_ENABLE, 2, 6},       {ZSIM_OP_ENABLE, 3, 7},
+      {ZSIM_OP_ENABLE, 2, 7},       {ZSIM_OP_ENABLE, 3, 8},
+      {ZSIM_OP_IS_ENABLED, 5, 5},   {ZSIM_OP_IS_ENABLED, 6, 4},
       {ZSIM_OP_IS_SUPPORTED, 4, 3}, {ZSIM_OP_IS_SUPPORTED, 5, 0},
-      {ZSIM_OP_DISABLE, -9, 8},     {ZSIM_OP_DISABLE, 9, 0},
-      {ZSIM_OP_INIT, 0, 2},         {ZSIM_OP_CONFIGURE_VM_REGION, 0, 9},
+      {ZSIM_OP_DISABLE, -9, 9},     {ZSIM_OP_DISABLE, 9, 0},
+      {ZSIM_OP_INIT, 0, 2},         {ZSIM_OP_CONFIGURE_VM_REGION, 0, 10},
       {ZSIM_OP_DEINIT, 0, 0},
   };
   for (const auto& call : calls) {

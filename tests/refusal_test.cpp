@@ -300,7 +300,7 @@ TEST_P(RefusalTest, TheNextCallFailsAsOnTheDeviceAndTheOneAfterIsAnswered) {
   EXPECT_EQ(clients, zsim_live_clients()) << "a refused setup leaves no client";
 
   test_log::clear();
-  EXPECT_EQ("", call(op, manager));
+  ASSERT_EQ("", call(op, manager)) << "the call after the refused one";
   // The bridge logs its context's construction as an error, whatever comes of it.
   const std::vector<Line> quiet =
       op.isSetup() ? std::vector<Line>{{kError, kBridgeTag, "JNITouchManager constructor"}}
