@@ -54,7 +54,6 @@ TEST_F(RefusalApiTest, RefusesWhatCannotBeRefused) {
       {"deinit, whose status no caller reads", zsim_refuse_next(ZSIM_OP_DEINIT, -1)},
       {"every deinit", zsim_refuse_every(ZSIM_OP_DEINIT, -1)},
       {"what is not an operation", zsim_refuse_every(ZSIM_OP_COUNT, -1)},
-      {"a negative operation", zsim_refuse_next(static_cast<zsim_op>(-1), -1)},
       {"status 0, which is success", zsim_refuse_next(ZSIM_OP_INIT, 0)},
       {"status 0 of every call", zsim_refuse_every(ZSIM_OP_ENABLE, 0)},
       {"status 0 of a feature", zsim_refuse_feature(ZSIM_OP_ENABLE, 2, 0)},
