@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <system_error>
+#include <tuple>
 
 namespace zuntsim {
 namespace {
@@ -81,6 +82,29 @@ int32_t toInt32(std::string_view word) {
   }
   return negative ? static_cast<int32_t>(-static_cast<int64_t>(value))
                   : static_cast<int32_t>(value);
+}
+
+// The operations a script may refuse, by the words of its refusal lines.
+struct Refusable {
+  const char* name;
+  zsim_op op;
+  bool takesFeature;
+};
+constexpr Refusable kRefusable[] = {
+    {"create", ZSIM_OP_CREATE_INSTANCE, false},
+    {"init", ZSIM_OP_INIT, false},
+    {"is_supported", ZSIM_OP_IS_SUPPORTED, true},
+    {"is_enabled", ZSIM_OP_IS_ENABLED, true},
+    {"enable", ZSIM_OP_ENABLE, true},
+    {"disable", ZSIM_OP_DISABLE, true},
+    {"configure_vm_region", ZSIM_OP_CONFIGURE_VM_REGION, false},
+};
+
+const Refusable* refusableOf(zsim_op op) {
+  for (const Refusable& refusable : kRefusable) {
+    if (refusable.op == op) return &refusable;
+  }
+  return nullptr;
 }
 
 bool startsLikeANumber(std::string_view word) {
@@ -209,6 +233,8 @@ class Parser {
       feature(words);
     } else if (keyword == "screen") {
       screen(words);
+    } else if (keyword == "refuse") {
+      refuse(words);
     } else {
       throw LineError{"unknown line " + quoted(keyword) +
                       ": expected screen, feature, pause, gesture, track or points"};
@@ -273,6 +299,42 @@ class Parser {
     }
     featureLines_[feature.id] = lineNumber_;
     script_.features.push_back(feature);
+  }
+
+  void refuse(const std::vector<std::string_view>& words) {
+    if (words.size() != 3 && words.size() != 4) {
+      throw LineError{
+          "refuse takes an operation, a feature for the operations that take one, "
+          "and a status"};
+    }
+    const Refusable* refusable = nullptr;
+    for (const Refusable& candidate : kRefusable) {
+      if (words[1] == candidate.name) refusable = &candidate;
+    }
+    if (refusable == nullptr) {
+      throw LineError{"unknown operation " + quoted(words[1]) +
+                      ": expected create, init, is_supported, is_enabled, enable, disable or "
+                      "configure_vm_region"};
+    }
+    ScriptRefusal refusal{refusable->op, words.size() == 4, 0, 0, lineNumber_};
+    const std::string name = refusable->name;
+    if (refusal.forFeature) {
+      if (!refusable->takesFeature) {
+        throw LineError{name + " takes no feature: refuse " + name + " STATUS"};
+      }
+      refusal.featureId = toInt32(words[2]);
+    }
+    refusal.status = toInt32(words.back());
+    if (refusal.status == 0) throw LineError{"a refusal's status cannot be 0, which is success"};
+    const auto key = std::make_tuple(refusal.op, refusal.forFeature, refusal.featureId);
+    const auto first = refusalLines_.find(key);
+    if (first != refusalLines_.end()) {
+      throw LineError{"refuse " + name +
+                      (refusal.forFeature ? " " + std::to_string(refusal.featureId) : "") +
+                      " is given twice (first on line " + std::to_string(first->second) + ")"};
+    }
+    refusalLines_[key] = lineNumber_;
+    script_.refusals.push_back(refusal);
   }
 
   void pause(const std::vector<std::string_view>& words) {
@@ -340,6 +402,7 @@ class Parser {
   int screenLine_ = 0;
   int gestureFeatureLine_ = 0;
   std::map<int32_t, int> featureLines_;
+  std::map<std::tuple<zsim_op, bool, int32_t>, int> refusalLines_;  // of each refusal's line
   uint32_t pauseMs_ = 0;
   int pauseLine_ = 0;  // of a pause that waits for its gesture; 0 when none
   int track_ = -1;     // the track of the last gesture that points go on; -1 when none
@@ -349,6 +412,7 @@ class Parser {
 template <typename Parse>
 bool run(std::string_view name, GestureScript& script, std::string& error, Parse parse) {
   script = GestureScript();
+  script.name = std::string(name);
   Parser parser(name, script);
   try {
     if (!parse(parser)) return false;
@@ -394,6 +458,35 @@ void ScriptPoints::truncate(size_t size) {
   blocks_.resize((size + kBlockPoints - 1) / kBlockPoints);
   if (!blocks_.empty()) blocks_.back().resize(size - (blocks_.size() - 1) * kBlockPoints);
   size_ = size;
+}
+
+const char* refusableOperationName(zsim_op op) {
+  const Refusable* refusable = refusableOf(op);
+  return refusable != nullptr ? refusable->name : nullptr;
+}
+
+bool operationTakesFeature(zsim_op op) {
+  const Refusable* refusable = refusableOf(op);
+  return refusable != nullptr && refusable->takesFeature;
+}
+
+const ScriptRefusal* GestureScript::refusalOf(zsim_op op, int32_t featureId) const {
+  const ScriptRefusal* everyCall = nullptr;
+  for (const ScriptRefusal& refusal : refusals) {
+    if (refusal.op != op) continue;
+    if (!refusal.forFeature) {
+      everyCall = &refusal;
+    } else if (refusal.featureId == featureId) {
+      return &refusal;
+    }
+  }
+  return everyCall;
+}
+
+std::string GestureScript::statementOf(const ScriptRefusal& refusal) {
+  std::string out = std::string("refuse ") + refusableOperationName(refusal.op);
+  if (refusal.forFeature) out += " " + std::to_string(refusal.featureId);
+  return out + " " + std::to_string(refusal.status);
 }
 
 uint64_t GestureScript::totalPauseMs() const {

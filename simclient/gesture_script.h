@@ -4,6 +4,7 @@
 #pragma once
 
 #include <TouchManagerClient.h>
+#include <zuntsim/operations.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,22 @@ struct ScriptGesture {
   int32_t trackLengths[orvaLume::ITouchManagerClient::GestureData::kMaxTracks];
   size_t firstPoint;  // in GestureScript::points: those of track 0, then those of track 1
 };
+
+// A refusal that the script holds: every call of op, or only those for one feature, fails
+// with status, for as long as the script is the client's.
+struct ScriptRefusal {
+  zsim_op op;
+  bool forFeature;
+  int32_t featureId;  // when forFeature
+  int32_t status;     // never 0
+  int line;
+};
+
+// The word of a script's refusal line for op, or null for an operation that cannot be
+// refused (deinit, whose status no caller reads).
+const char* refusableOperationName(zsim_op op);
+// Whether the calls of op name a feature, so that a refusal may be for one.
+bool operationTakesFeature(zsim_op op);
 
 struct ScriptPoint {
   int32_t a;
@@ -65,6 +82,7 @@ struct GestureScript {
   static constexpr int32_t kDefaultScreenWidth = 1080;
   static constexpr int32_t kDefaultScreenHeight = 1920;
 
+  std::string name;  // as the reader was given it: the file's path, or the text's name
   int32_t screenWidth = kDefaultScreenWidth;
   int32_t screenHeight = kDefaultScreenHeight;
   std::vector<ScriptFeature> features;  // in the order declared
@@ -72,6 +90,13 @@ struct GestureScript {
   int32_t gestureFeature = 0;  // whose enabling starts the replay
   std::vector<ScriptGesture> gestures;
   ScriptPoints points;
+  std::vector<ScriptRefusal> refusals;  // at most one for each operation, and each feature of it
+
+  // The refusal that a call of op for featureId meets, or null: the one for that feature
+  // before the one for every call.
+  const ScriptRefusal* refusalOf(zsim_op op, int32_t featureId) const;
+  // Its line as the format writes it, "refuse enable 2 -5".
+  static std::string statementOf(const ScriptRefusal& refusal);
 
   // The pauses of all gestures together.
   uint64_t totalPauseMs() const;

@@ -1,10 +1,13 @@
 // The simulated client: its factory, its seven operations, and the scripting and
 // recording half of the control API.
+#include <zuntsim/refusals.h>
 #include <zuntsim/script_store.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "delivery_engine.h"
+#include "sim_refusals.h"
 #include "sim_replay.h"
 
 namespace zuntsim {
@@ -23,7 +26,11 @@ SimClient* liveClient(const void* handle) {
   return nullptr;
 }
 
-SimClient::SimClient(orvaLume::GestureCallbackFn cb, void* ck) : callback(cb), cookie(ck) {
+SimClient::SimClient(orvaLume::GestureCallbackFn cb, void* ck, ScriptChoice choice)
+    : callback(cb),
+      cookie(ck),
+      script(std::move(choice.script)),
+      scriptError(std::move(choice.error)) {
   std::lock_guard<std::mutex> lock(sim().mutex);
   sim().live.push_back(this);
 }
@@ -110,6 +117,15 @@ void setBlocked(zsim_op op, bool blocked) {
   sim().unblocked.notify_all();
 }
 
+// The status of a call that a refusal, asked for or its client's script's, fails, reported;
+// 0 when none does.
+int32_t refused(const SimClient* client, const zsim_call& call) {
+  const std::optional<Refusal> refusal = refusalOf(client->script.get(), call.op, call.feature_id);
+  if (!refusal) return 0;
+  report(call, refusal->reason);
+  return refusal->status;
+}
+
 // Stores the scripted answer in flag, unless the client is scripted not to answer.
 void answer(zsim_op op, bool& flag) {
   if (sim().answerStored.load(std::memory_order_relaxed)) {
@@ -132,61 +148,85 @@ int32_t TouchManagerClient::init() {
     std::lock_guard<std::mutex> lock(zuntsim::sim().mutex);
     zuntsim::self(this)->initialized = true;
   }
-  const int32_t status = record({ZSIM_OP_INIT, this, nullptr, 0, 0, 0, 0, 0, false});
-  if (status != 0) return status;
-  return zuntsim::startReplay(zuntsim::self(this));
+  const zsim_call call{ZSIM_OP_INIT, this, nullptr, 0, 0, 0, 0, 0, false};
+  const int32_t status = record(call);
+  if (const int32_t refusal = zuntsim::refused(zuntsim::self(this), call)) return refusal;
+  if (status != 0) return zuntsim::reportedStatus(call, status);
+  std::string reason;
+  return zuntsim::reported(call, zuntsim::startReplay(zuntsim::self(this), reason), reason);
 }
 
 int32_t TouchManagerClient::deinit() {
   // Like a real client, no callback may follow deinit.
   zuntsim::stopDeliveries(zuntsim::self(this));
-  return record({ZSIM_OP_DEINIT, this, nullptr, 0, 0, 0, 0, 0, false});
+  const zsim_call call{ZSIM_OP_DEINIT, this, nullptr, 0, 0, 0, 0, 0, false};
+  return zuntsim::reportedStatus(call, record(call));
 }
 
-// With a replay, the five operations are recorded as ever, but answer from its features.
+// With a replay, the five operations are recorded as ever, but answer from its features. A
+// refusal, asked for or the script's, comes before either answer.
 
 int32_t TouchManagerClient::isSupported(int featureId, bool& supported) {
-  const int32_t status =
-      record({ZSIM_OP_IS_SUPPORTED, this, nullptr, featureId, 0, 0, 0, 0, false});
+  const zsim_call call{ZSIM_OP_IS_SUPPORTED, this, nullptr, featureId, 0, 0, 0, 0, false};
+  const int32_t status = record(call);
+  if (const int32_t refusal = zuntsim::refused(zuntsim::self(this), call)) return refusal;
   if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
     return replay->isSupported(featureId, supported);
   }
   zuntsim::answer(ZSIM_OP_IS_SUPPORTED, supported);
-  return status;
+  return zuntsim::reportedStatus(call, status);
 }
 
 int32_t TouchManagerClient::isEnabled(int featureId, bool& enabled) {
-  const int32_t status = record({ZSIM_OP_IS_ENABLED, this, nullptr, featureId, 0, 0, 0, 0, false});
+  const zsim_call call{ZSIM_OP_IS_ENABLED, this, nullptr, featureId, 0, 0, 0, 0, false};
+  const int32_t status = record(call);
+  if (const int32_t refusal = zuntsim::refused(zuntsim::self(this), call)) return refusal;
   if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
     return replay->isEnabled(featureId, enabled);
   }
   zuntsim::answer(ZSIM_OP_IS_ENABLED, enabled);
-  return status;
+  return zuntsim::reportedStatus(call, status);
 }
 
 int32_t TouchManagerClient::enable(int featureId) {
-  const int32_t status = record({ZSIM_OP_ENABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
+  const zsim_call call{ZSIM_OP_ENABLE, this, nullptr, featureId, 0, 0, 0, 0, false};
+  const int32_t status = record(call);
+  if (const int32_t refusal = zuntsim::refused(zuntsim::self(this), call)) return refusal;
   if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
-    return replay->enable(featureId);
+    std::string reason;
+    return zuntsim::reported(call, replay->enable(featureId, reason), reason);
   }
-  return status;
+  return zuntsim::reportedStatus(call, status);
 }
 
 int32_t TouchManagerClient::disable(int featureId) {
-  const int32_t status = record({ZSIM_OP_DISABLE, this, nullptr, featureId, 0, 0, 0, 0, false});
+  const zsim_call call{ZSIM_OP_DISABLE, this, nullptr, featureId, 0, 0, 0, 0, false};
+  const int32_t status = record(call);
+  if (const int32_t refusal = zuntsim::refused(zuntsim::self(this), call)) return refusal;
   if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
-    return replay->disable(featureId);
+    std::string reason;
+    return zuntsim::reported(call, replay->disable(featureId, reason), reason);
   }
-  return status;
+  return zuntsim::reportedStatus(call, status);
 }
 
 int32_t TouchManagerClient::configure_vm_region(android::Rect& region, bool flag) {
-  const int32_t status = record({ZSIM_OP_CONFIGURE_VM_REGION, this, nullptr, 0, region.left,
-                                 region.top, region.right, region.bottom, flag});
+  const zsim_call call{ZSIM_OP_CONFIGURE_VM_REGION,
+                       this,
+                       nullptr,
+                       0,
+                       region.left,
+                       region.top,
+                       region.right,
+                       region.bottom,
+                       flag};
+  const int32_t status = record(call);
+  if (const int32_t refusal = zuntsim::refused(zuntsim::self(this), call)) return refusal;
   if (zuntsim::Replay* replay = zuntsim::self(this)->replayOrNull()) {
-    return replay->configureRegion(region);
+    std::string reason;
+    return zuntsim::reported(call, replay->configureRegion(region, reason), reason);
   }
-  return status;
+  return zuntsim::reportedStatus(call, status);
 }
 
 }  // namespace orvaLume
@@ -195,6 +235,11 @@ int32_t TouchManagerClient::configure_vm_region(android::Rect& region, bool flag
 #ifndef ZUNTSIM_WITHOUT_FACTORY
 extern "C" int32_t VYROrvaLumeTouchManagerClientCreateInstance(
     orvaLume::TouchManagerClient** client, orvaLume::GestureCallbackFn callback, void* cookie) {
+  // The script comes first: its refusals are the factory's too.
+  zuntsim::ScriptChoice choice = zuntsim::chooseScript();
+  const zsim_call asked{ZSIM_OP_CREATE_INSTANCE, nullptr, cookie, 0, 0, 0, 0, 0, false};
+  const std::optional<zuntsim::Refusal> refusal =
+      zuntsim::refusalOf(choice.script.get(), ZSIM_OP_CREATE_INSTANCE, 0);
   int32_t status;
   bool delivers;
   {
@@ -202,10 +247,20 @@ extern "C" int32_t VYROrvaLumeTouchManagerClientCreateInstance(
     status = zuntsim::sim().status[ZSIM_OP_CREATE_INSTANCE].load();
     delivers = zuntsim::sim().factoryDeliversClient;
   }
+  std::string reason;
+  if (refusal) {
+    status = refusal->status;
+    reason = refusal->reason;
+  } else if (status != 0) {
+    reason = "status " + std::to_string(status) + " is set for every call";
+  } else if (!delivers) {
+    reason = "the factory is set to deliver no client";
+  }
   // A failing factory makes nothing. A new client carries no strong reference: the
   // caller takes the first one.
   orvaLume::TouchManagerClient* created =
-      (status == 0 && delivers) ? new zuntsim::SimClient(callback, cookie) : nullptr;
+      (status == 0 && delivers) ? new zuntsim::SimClient(callback, cookie, std::move(choice))
+                                : nullptr;
   *client = created;
   {
     // Recorded even in counting mode: tests find the cookie of each client here.
@@ -213,6 +268,7 @@ extern "C" int32_t VYROrvaLumeTouchManagerClientCreateInstance(
     zuntsim::sim().calls.push_back(
         {ZSIM_OP_CREATE_INSTANCE, created, cookie, 0, 0, 0, 0, 0, false});
   }
+  if (!reason.empty()) zuntsim::report(asked, reason);
   return status;
 }
 #endif
@@ -233,6 +289,7 @@ void zsim_reset(void) {
     for (auto& blocked : s.blocked) blocked.store(false);
   }
   zuntsim::sim().unblocked.notify_all();
+  zsim_refusals_reset();
   zsim_replay_reset();
   std::lock_guard<std::mutex> lock(zuntsim::counts().mutex);
   for (zuntsim::ThreadCounts* block : zuntsim::counts().live) {

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace zuntsim {
@@ -16,9 +18,16 @@ namespace zuntsim {
 struct GestureScript;
 class Replay;
 
+// The script a new client takes, chosen by the factory: the loaded one, or else the file
+// that ZUNTSIM_SCRIPT names, read then; error is the reader's when that file is refused.
+struct ScriptChoice {
+  std::shared_ptr<const GestureScript> script;
+  std::string error;
+};
+
 class SimClient : public orvaLume::TouchManagerClient {
  public:
-  SimClient(orvaLume::GestureCallbackFn callback, void* cookie);
+  SimClient(orvaLume::GestureCallbackFn callback, void* cookie, ScriptChoice choice);
   ~SimClient() override;
 
   // The replay of its script, or null when it plays none.
@@ -26,6 +35,9 @@ class SimClient : public orvaLume::TouchManagerClient {
 
   const orvaLume::GestureCallbackFn callback;
   void* const cookie;
+  // What the client answers from, refusals included, and init replays; null without one.
+  const std::shared_ptr<const GestureScript> script;
+  const std::string scriptError;  // why the file that ZUNTSIM_SCRIPT names gave no script
   // Guarded by Sim::mutex; init sets initialized, and the delivery engine
   // (delivery_engine.h) keeps the rest. A client is delivered to from its init until its deinit:
   // from init on, its owner holds a strong reference, which a delivery may then share (a strong
@@ -39,6 +51,15 @@ class SimClient : public orvaLume::TouchManagerClient {
   // counting mode stays free of it.
   std::atomic<Replay*> replay{nullptr};
   std::unique_ptr<Replay> ownedReplay;
+};
+
+// The refusals of one operation asked for through the control API (zuntsim/refusals.h).
+struct RequestedRefusals {
+  bool next = false;
+  int32_t nextStatus = 0;
+  bool every = false;
+  int32_t everyStatus = 0;
+  std::map<int32_t, int32_t> features;  // the status of each feature refused
 };
 
 struct Sim {
@@ -59,6 +80,12 @@ struct Sim {
   std::atomic<bool> blocked[ZSIM_OP_COUNT] = {};
   size_t heldCalls[ZSIM_OP_COUNT] = {};  // guarded by mutex
   std::condition_variable unblocked;
+  // Refusals asked for, guarded by mutex; refusing is set, under it, while there is any, and
+  // read without it first so that a call that meets none takes no lock.
+  RequestedRefusals requested[ZSIM_OP_COUNT];
+  std::atomic<bool> refusing{false};
+  std::vector<std::string> reasons;  // of the calls refused; guarded by mutex
+  uint64_t reasonsDropped = 0;       // beyond those kept; guarded by mutex
 };
 
 // The process's one Sim. It is never destroyed: the threads of clients never released

@@ -165,11 +165,20 @@ int32_t Replay::isEnabled(int featureId, bool& enabled) {
   return 0;
 }
 
-int32_t Replay::enable(int featureId) {
+int32_t Replay::refusedUnlessSupported(const ScriptFeature* feature, int featureId,
+                                       std::string& reason) const {
+  if (feature != nullptr && feature->supported) return 0;
+  reason = "feature " + std::to_string(featureId) +
+           (feature == nullptr ? " is not in " : " is not supported in ") +
+           printable(script_->name);
+  return kRefused;
+}
+
+int32_t Replay::enable(int featureId, std::string& reason) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ScriptFeature* feature = find(featureId);
-    if (feature == nullptr || !feature->supported) return kRefused;
+    if (refusedUnlessSupported(feature, featureId, reason) != 0) return kRefused;
     feature->enabled = true;
     featureChanges_.fetch_add(1);
   }
@@ -178,10 +187,10 @@ int32_t Replay::enable(int featureId) {
   return 0;
 }
 
-int32_t Replay::disable(int featureId) {
+int32_t Replay::disable(int featureId, std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   ScriptFeature* feature = find(featureId);
-  if (feature == nullptr || !feature->supported) return kRefused;
+  if (refusedUnlessSupported(feature, featureId, reason) != 0) return kRefused;
   feature->enabled = false;
   featureChanges_.fetch_add(1);
   return 0;
@@ -198,12 +207,19 @@ bool Replay::isStopped() {
   return stopped_;
 }
 
-int32_t Replay::configureRegion(const android::Rect& region) const {
+int32_t Replay::configureRegion(const android::Rect& region, std::string& reason) const {
   // A region is a non-empty part of the screen; the gestures do not depend on it.
-  const bool inside = region.left >= 0 && region.top >= 0 && region.left < region.right &&
-                      region.top < region.bottom && region.right <= script_->screenWidth &&
-                      region.bottom <= script_->screenHeight;
-  return inside ? 0 : kRefused;
+  if (region.left >= region.right || region.top >= region.bottom) {
+    reason = "the region is empty";
+    return kRefused;
+  }
+  if (region.left < 0 || region.top < 0 || region.right > script_->screenWidth ||
+      region.bottom > script_->screenHeight) {
+    reason = "the region is not inside the screen of " + printable(script_->name) + ", " +
+             std::to_string(script_->screenWidth) + " by " + std::to_string(script_->screenHeight);
+    return kRefused;
+  }
+  return 0;
 }
 
 std::chrono::nanoseconds Replay::pauseBefore(const ScriptGesture& gesture) const {
@@ -282,25 +298,29 @@ void Replay::run(Claim& claim) {
   }
 }
 
-int32_t startReplay(SimClient* client) {
-  if (client->replayOrNull() != nullptr) return 0;  // a second init: the replay goes on
-  std::shared_ptr<const GestureScript> script;
+ScriptChoice chooseScript() {
+  ScriptChoice choice;
   {
     std::lock_guard<std::mutex> lock(sim().mutex);
-    script = sim().loadedScript;
+    choice.script = sim().loadedScript;
   }
-  if (script == nullptr) {
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing in a simulated client's process sets it
-    const char* path = std::getenv("ZUNTSIM_SCRIPT");
-    if (path == nullptr || *path == '\0') return 0;
-    auto read = std::make_shared<GestureScript>();
-    std::string error;
-    if (!readGestureScript(path, *read, error)) {
-      (void)fprintf(stderr, "%s\n", error.c_str());
-      return Replay::kRefused;
-    }
-    script = std::move(read);
+  if (choice.script != nullptr) return choice;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): nothing in a simulated client's process sets it
+  const char* path = std::getenv("ZUNTSIM_SCRIPT");
+  if (path == nullptr || *path == '\0') return choice;
+  auto read = std::make_shared<GestureScript>();
+  if (readGestureScript(path, *read, choice.error)) choice.script = std::move(read);
+  return choice;
+}
+
+int32_t startReplay(SimClient* client, std::string& reason) {
+  if (client->replayOrNull() != nullptr) return 0;  // a second init: the replay goes on
+  if (!client->scriptError.empty()) {
+    (void)fprintf(stderr, "%s\n", client->scriptError.c_str());
+    reason = "ZUNTSIM_SCRIPT names a script that the reader refuses: " + client->scriptError;
+    return Replay::kRefused;
   }
+  if (client->script == nullptr) return 0;
   ReplayPace pace;
   {
     std::lock_guard<std::mutex> lock(replays().mutex);
@@ -314,12 +334,13 @@ int32_t startReplay(SimClient* client) {
   if (!claim) return 0;  // stopped already: nothing to deliver
   // The client has its replay before the thread starts, so that a deinit from the first
   // callback finds it.
-  client->ownedReplay = std::make_unique<Replay>(std::move(script), pace);
+  client->ownedReplay = std::make_unique<Replay>(client->script, pace);
   client->replay.store(client->ownedReplay.get());
   if (!client->ownedReplay->start(std::move(claim))) {
     client->replay.store(nullptr);
     client->ownedReplay.reset();
     (void)fprintf(stderr, "zuntsim: no Java VM to replay gestures in\n");
+    reason = "there is no Java VM to replay its script in";
     return Replay::kRefused;
   }
   return 0;

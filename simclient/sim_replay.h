@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,9 +70,10 @@ class Replay {
 
   int32_t isSupported(int featureId, bool& supported);
   int32_t isEnabled(int featureId, bool& enabled);
-  int32_t enable(int featureId);
-  int32_t disable(int featureId);
-  int32_t configureRegion(const android::Rect& region) const;
+  // These three put why in reason when they refuse.
+  int32_t enable(int featureId, std::string& reason);
+  int32_t disable(int featureId, std::string& reason);
+  int32_t configureRegion(const android::Rect& region, std::string& reason) const;
 
   // Whether the script's gesture feature is enabled, and in changes the count of enables and
   // disables so far, read together: a waiter that finds it disabled and then the count
@@ -94,6 +96,9 @@ class Replay {
   std::chrono::nanoseconds pauseBefore(const ScriptGesture& gesture) const;
   void run(Claim& claim);
   ScriptFeature* find(int featureId);
+  // kRefused with why in reason, unless the feature is declared supported.
+  int32_t refusedUnlessSupported(const ScriptFeature* feature, int featureId,
+                                 std::string& reason) const;
   bool gesturesEnabled();
 
   const std::shared_ptr<const GestureScript> script_;
@@ -138,9 +143,13 @@ Replays& replays();
 // Whether the calling thread is a replay's own.
 bool onReplayThread();
 
-// Gives client the replay of the loaded script, or else of the file that ZUNTSIM_SCRIPT
-// names, and starts it; 0 also when there is no script. A script that cannot be read, or
-// a replay that cannot start, is one line on stderr and kRefused.
-int32_t startReplay(SimClient* client);
+// The script that a client created now takes: the loaded one, or else the file that
+// ZUNTSIM_SCRIPT names, read now; neither when there is none.
+ScriptChoice chooseScript();
+
+// Gives client the replay of its script and starts it; 0 also when it has none. A file
+// that ZUNTSIM_SCRIPT names and the reader refused, or a replay that cannot start, is one
+// line on stderr and kRefused, with why in reason.
+int32_t startReplay(SimClient* client, std::string& reason);
 
 }  // namespace zuntsim

@@ -145,6 +145,54 @@ TEST(GestureScriptTest, ReadsEveryFormOfANumberOnALineOfPoints) {
   EXPECT_EQ(7u, script.points.size());
 }
 
+// A refusal for a feature comes before the one for every call of its operation; each is
+// kept with its line, and written back as the format writes it.
+TEST(GestureScriptTest, ReadsRefusalsOfEveryOperation) {
+  const GestureScript script = parsed(
+      "refuse create -1\n"
+      "refuse init 3   # a status of either sign\n"
+      "refuse is_supported 4 -2\n"
+      "refuse is_enabled 2\n"
+      "refuse is_enabled 5 -6   # after the refusal of every call, still first for its feature\n"
+      "feature 1 supported gestures\n"
+      "refuse enable 2 -5\n"
+      "refuse enable 7\n"
+      "refuse disable -9 2147483647\n"
+      "refuse configure_vm_region -2147483648\n"
+      "gesture 1\n");
+  EXPECT_EQ("good.gestures", script.name);
+  ASSERT_EQ(9u, script.refusals.size());
+  std::vector<std::string> statements;
+  for (const zuntsim::ScriptRefusal& refusal : script.refusals) {
+    statements.push_back(std::to_string(refusal.line) + ": " + GestureScript::statementOf(refusal));
+  }
+  EXPECT_EQ((std::vector<std::string>{"1: refuse create -1", "2: refuse init 3",
+                                      "3: refuse is_supported 4 -2", "4: refuse is_enabled 2",
+                                      "5: refuse is_enabled 5 -6", "7: refuse enable 2 -5",
+                                      "8: refuse enable 7", "9: refuse disable -9 2147483647",
+                                      "10: refuse configure_vm_region -2147483648"}),
+            statements);
+
+  const struct {
+    zsim_op op;
+    int32_t feature;
+    int line;  // of the refusal met; 0 for none
+  } calls[] = {
+      {ZSIM_OP_ENABLE, 2, 7},       {ZSIM_OP_ENABLE, 3, 8},
+      {ZSIM_OP_IS_ENABLED, 5, 5},   {ZSIM_OP_IS_ENABLED, 6, 4},
+      {ZSIM_OP_IS_SUPPORTED, 4, 3}, {ZSIM_OP_IS_SUPPORTED, 5, 0},
+      {ZSIM_OP_DISABLE, -9, 9},     {ZSIM_OP_DISABLE, 9, 0},
+      {ZSIM_OP_INIT, 0, 2},         {ZSIM_OP_CONFIGURE_VM_REGION, 0, 10},
+      {ZSIM_OP_DEINIT, 0, 0},
+  };
+  for (const auto& call : calls) {
+    const zuntsim::ScriptRefusal* met = script.refusalOf(call.op, call.feature);
+    EXPECT_EQ(call.line, met != nullptr ? met->line : 0)
+        << "operation " << call.op << " feature " << call.feature;
+  }
+  EXPECT_TRUE(parsed(kHeader).refusals.empty());
+}
+
 // Two full tracks are the most a record holds; one more point or track is refused.
 TEST(GestureScriptTest, TakesTwoTracksOfThreeHundredPointsEach) {
   std::string text = std::string(kHeader) + "gesture 9 0\n";
@@ -257,7 +305,31 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"ScreenTwice", "screen 1 1\nscreen 2 2\n",
             "2: screen is given twice (first on line 1)"},
         Bad{"ScreenWithOneNumber", "screen 100\n", "1: screen takes a width and a height"},
-        Bad{"ScreenEmpty", "screen 0 100\n", "1: screen width and height must be positive"}),
+        Bad{"ScreenEmpty", "screen 0 100\n", "1: screen width and height must be positive"},
+        Bad{"RefuseWithoutStatus", "refuse enable\n",
+            "1: refuse takes an operation, a feature for the operations that take one, and a "
+            "status"},
+        Bad{"RefuseWithTooManyWords", "refuse enable 1 2 3\n",
+            "1: refuse takes an operation, a feature for the operations that take one, and a "
+            "status"},
+        Bad{"RefuseUnknownOperation", "refuse deinit -1\n",
+            "1: unknown operation 'deinit': expected create, init, is_supported, is_enabled, "
+            "enable, disable or configure_vm_region"},
+        Bad{"RefuseOperationInUpperCase", "refuse ENABLE -1\n",
+            "1: unknown operation 'ENABLE': expected create, init, is_supported, is_enabled, "
+            "enable, disable or configure_vm_region"},
+        Bad{"RefuseFeatureOfAnOperationWithout", "refuse init 2 -3\n",
+            "1: init takes no feature: refuse init STATUS"},
+        Bad{"RefuseWithStatusZero", "refuse enable 2 0\n",
+            "1: a refusal's status cannot be 0, which is success"},
+        Bad{"RefuseStatusNotANumber", "refuse configure_vm_region x\n",
+            "1: 'x' is not a whole number"},
+        Bad{"RefuseFeatureOutOfRange", "refuse disable 2147483648 -1\n",
+            "1: '2147483648' is out of range"},
+        Bad{"RefuseTwice", "refuse enable -1\nrefuse enable 2 -2\nrefuse enable -3\n",
+            "3: refuse enable is given twice (first on line 1)"},
+        Bad{"RefuseFeatureTwice", "refuse is_enabled 2 -1\nrefuse is_enabled 2 -2\n",
+            "2: refuse is_enabled 2 is given twice (first on line 1)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- What a message quotes of the input ------------------------------------------------

@@ -25,6 +25,10 @@ inline constexpr char kTag[] = "TouchManager-JNI";
 
 inline Line debug(std::string message) { return {3, kTag, std::move(message)}; }
 inline Line error(std::string message) { return {6, kTag, std::move(message)}; }
+// The simulated device's line of a call it refused: "CALL: REASON".
+inline Line refusal(const std::string& call) {
+  return {5, "zuntsim", "the simulated device refused " + call};
+}
 
 // The destructor's lines; the client's ref-count line only for a context with a client.
 inline std::vector<Line> destructorLines(bool withClient) {

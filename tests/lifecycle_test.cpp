@@ -22,6 +22,7 @@ using lifecycle::debug;
 using lifecycle::destructorLines;
 using lifecycle::error;
 using lifecycle::loggedLines;
+using lifecycle::refusal;
 using test_log::Line;
 using testing_vm::LocalFrame;
 using testing_vm::takeException;
@@ -330,15 +331,20 @@ constexpr char kNoInstance[] = "Could not create TouchManagerClient instance";
 // clang-format off
 const SetupFailure kSetupFailures[] = {
     {"FactoryReturnsMinus22", SetupFailure::kFactoryStatus, -22,
-     {error("VYROrvaLumeTouchManagerClientCreateInstance() returned -22")}, kNoInstance},
+     {refusal("create(): status -22 is set for every call"),
+      error("VYROrvaLumeTouchManagerClientCreateInstance() returned -22")}, kNoInstance},
     {"FactoryReturns1", SetupFailure::kFactoryStatus, 1,
-     {error("VYROrvaLumeTouchManagerClientCreateInstance() returned 1")}, kNoInstance},
+     {refusal("create(): status 1 is set for every call"),
+      error("VYROrvaLumeTouchManagerClientCreateInstance() returned 1")}, kNoInstance},
     {"FactoryDeliversNoClient", SetupFailure::kNoClientDelivered, 0,
-     {error("VYROrvaLumeTouchManagerClientCreateInstance() delivered no client")}, kNoInstance},
+     {refusal("create(): the factory is set to deliver no client"),
+      error("VYROrvaLumeTouchManagerClientCreateInstance() delivered no client")}, kNoInstance},
     {"InitReturns5", SetupFailure::kInitStatus, 5,
-     {kAfterCreate, error("Client::Init returned 5")}, "TouchManagerClient->init failed"},
+     {kAfterCreate, refusal("init(): status 5 is set for every call"),
+      error("Client::Init returned 5")}, "TouchManagerClient->init failed"},
     {"InitReturnsMinus1", SetupFailure::kInitStatus, -1,
-     {kAfterCreate, error("Client::Init returned -1")}, "TouchManagerClient->init failed"},
+     {kAfterCreate, refusal("init(): status -1 is set for every call"),
+      error("Client::Init returned -1")}, "TouchManagerClient->init failed"},
     {"ClientLibraryDoesNotOpen", SetupFailure::kOpenFails, 0,
      {error("Failed to load libzuntclient.so")}, "Client library could not be loaded"},
 };

@@ -1,9 +1,10 @@
 // The natives of com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice: a script for the
 // replay of later clients, from a file or from text, the pace of later replays, the count
-// and the stop of running ones, and the process's log priority. Names, paths and texts come
-// as UTF-8 bytes, so that every character of a Java string reaches the reader as it is.
+// and the stop of running ones, the reset, and the process's log priority. Names, paths and texts
+// come as UTF-8 bytes, so that every character of a Java string reaches the reader as it is.
 #include <android/log.h>
 #include <jni.h>
+#include <zuntsim/refusals.h>
 #include <zuntsim/replay_observation.h>
 #include <zuntsim/script_store.h>
 
@@ -12,6 +13,7 @@
 
 #include "sim_drive.h"
 #include "sim_log_capture.h"
+#include "sim_refusals.h"
 #include "sim_replays.h"
 #include "sim_script_contents.h"
 
@@ -147,7 +149,12 @@ jboolean nativeStopReplays(JNIEnv*, jclass) {
   return zsim_replay_stop_all() == 0 ? JNI_TRUE : JNI_FALSE;
 }
 
-void nativeReset(JNIEnv*, jclass) { zsim_replay_reset(); }
+// What a test left on the device goes: its script and pace, and every refusal it asked for
+// with the reasons kept.
+void nativeReset(JNIEnv*, jclass) {
+  zsim_replay_reset();
+  zsim_refusals_reset();
+}
 
 void nativeSetLogPriority(JNIEnv*, jclass, jint priority) { zuntsimjni::setLogPriority(priority); }
 
@@ -184,7 +191,8 @@ extern "C" __attribute__((visibility("default"))) jint JNI_OnLoad(JavaVM* vm, vo
   const bool registered =
       env->RegisterNatives(cls, kMethods, sizeof(kMethods) / sizeof(kMethods[0])) == 0 &&
       zuntsimjni::registerLogCapture(env, cls) && zuntsimjni::registerReplayStatus(env, cls) &&
-      zuntsimjni::registerScriptContents(env) && zuntsimjni::registerDrive(env);
+      zuntsimjni::registerRefusals(env, cls) && zuntsimjni::registerScriptContents(env) &&
+      zuntsimjni::registerDrive(env);
   env->DeleteLocalRef(cls);
   return registered ? JNI_VERSION_1_6 : JNI_ERR;
 }

@@ -1,7 +1,8 @@
 // libFuzzer target for the gesture script reader: any bytes are the text of a script, placed
 // so that it ends where readable memory ends, read-only. The reader must take it or refuse
 // it with one line: a script taken is whole and consistent (every gesture's tracks within a
-// record's bounds, their points all there, the gesture feature declared), and a refusal
+// record's bounds, their points all there, the gesture feature declared, each refusal of an
+// operation that can be refused, once, with a status that fails), and a refusal
 // names the script and a line of it, with nothing in the message that a terminal acts on. A
 // read past the text faults on the guard page, a write into it on the protection; both end
 // the run.
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -102,6 +104,24 @@ void checkScript(const zuntsim::GestureScript& script) {
     }
   }
   if (next != script.points.size()) fail("points that belong to no gesture");
+  if (script.name != kName) fail("a script that is not named as it was given");
+  std::set<std::tuple<zsim_op, bool, int32_t>> refused;
+  line = 0;
+  for (const zuntsim::ScriptRefusal& refusal : script.refusals) {
+    if (zuntsim::refusableOperationName(refusal.op) == nullptr) {
+      fail("a refusal of an operation that cannot be refused");
+    }
+    if (refusal.forFeature && !zuntsim::operationTakesFeature(refusal.op)) {
+      fail("a refusal for a feature of an operation that takes none");
+    }
+    if (refusal.status == 0) fail("a refusal whose status is success");
+    if (!refused.insert({refusal.op, refusal.forFeature, refusal.featureId}).second) {
+      fail("a refusal given twice");
+    }
+    if (refusal.line <= line) fail("refusals out of the order of their lines");
+    line = refusal.line;
+    if (script.refusalOf(refusal.op, refusal.featureId) == nullptr) fail("a refusal not met");
+  }
 }
 
 // Everything a refusal must be: "fuzz.gestures:LINE: reason", one line of printable text.

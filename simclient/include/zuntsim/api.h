@@ -2,7 +2,8 @@
  * demo script the client through that API, one header per concern: operations.h (statuses,
  * answers, the factory, the record of calls, blocking), delivery.h (records delivered on
  * request), streams.h (numbered gestures for long runs), script_store.h (the script that
- * clients replay) and replay_observation.h (what tests see of the replays). */
+ * clients replay), replay_observation.h (what tests see of the replays) and refusals.h
+ * (calls failed on request, and why each failed call failed). */
 #ifndef ZUNTSIM_API_H
 #define ZUNTSIM_API_H
 

@@ -34,11 +34,13 @@ typedef struct {
 
 /* Back to the defaults: every status zero, every answer false and stored, the factory
  * delivers a client, no recorded calls, recording rather than counting, counts zero,
- * nothing blocked, no script loaded for replay, replay speed and passes 1 and the count of
- * replayed gestures zero. Live clients and their replays are kept. */
+ * nothing blocked, no refusal asked for and no reason kept (refusals.h), no script loaded
+ * for replay, replay speed and passes 1 and the count of replayed gestures zero. Live
+ * clients and their replays are kept. */
 ZUNTSIM_API void zsim_reset(void);
 
-/* The status that op returns from now on (for CREATE_INSTANCE: the factory's). */
+/* The status that op returns from now on (for CREATE_INSTANCE: the factory's), a failure
+ * with its reason like every other (refusals.h). */
 ZUNTSIM_API void zsim_set_status(zsim_op op, int32_t status);
 
 /* What IS_SUPPORTED or IS_ENABLED stores in the answer flag, whatever its status. */

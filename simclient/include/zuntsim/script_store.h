@@ -10,22 +10,24 @@ extern "C" {
 #endif
 
 /* Replay of a gesture script (format: docs/gesture-script-format.md).
- * A client whose init finds a script replays it: a thread of its own, attached to the VM
- * as a daemon, delivers the gestures through the callback in order, each after its pause,
- * while the script's gesture feature is enabled (disable holds the next gesture back,
+ * A client takes the script loaded when its factory makes it, or else the file that the
+ * environment variable ZUNTSIM_SCRIPT names, read then, and keeps it. Its init replays it:
+ * a thread of its own, attached to the VM as a daemon, delivers the gestures through the
+ * callback in order, each after its pause, while the script's gesture feature is enabled
+ * (disable holds the next gesture back,
  * enable lets it go; the feature is checked again after each pause); deinit stops the
  * thread and returns once no callback can come. The operations are recorded as ever but
  * answer from the script instead of the statuses and answers set above: isSupported and
  * isEnabled give a declared feature's state (false for one not declared); enable and
  * disable refuse (-1) a feature not declared supported; configure_vm_region refuses an
- * empty region or one outside the script's screen.
- * init takes the script loaded here, or else reads the file that the environment
- * variable ZUNTSIM_SCRIPT names; a file that cannot be read or is malformed makes init
- * fail after one line on stderr. Without a script, nothing changes.
+ * empty region or one outside the script's screen; the script's refuse lines fail their
+ * calls, the factory's and init's included, before anything else answers them.
+ * A file named by ZUNTSIM_SCRIPT that cannot be read or is malformed makes init fail
+ * after one line on stderr. Without a script, nothing changes.
  * A replay plays the script at the speed and for the passes set when its client's init
  * came; every pass delivers the same records, ids included. */
 
-/* Reads the script at path for every client whose init comes later. 0 on success; -1
+/* Reads the script at path for every client created later. 0 on success; -1
  * with one line, "FILE:LINE: what is wrong" or "FILE: cannot read: reason", in error (at
  * most error_size bytes with its terminating zero), the script loaded before kept. Bytes
  * of the input that a terminal would act on are quoted escaped (\x01), a backslash as

@@ -1,6 +1,8 @@
 package com.brevinor.vyr.orvalume;
 
+import java.util.Arrays;
 import java.util.HashSet;
+import java.util.List;
 import java.util.Objects;
 import java.util.Set;
 
@@ -24,12 +26,24 @@ public final class GestureScriptWriter {
     public static final int MAX_TRACKS = 2;
     /** The most points a track has. */
     public static final int MAX_TRACK_LENGTH = 300;
+    /** The width of the screen of a script that gives none. */
+    public static final int DEFAULT_SCREEN_WIDTH = 1080;
+    /** The height of the screen of a script that gives none. */
+    public static final int DEFAULT_SCREEN_HEIGHT = 1920;
+
+    // The operations that a refusal names, as the reader knows them; the first two name no
+    // feature, nor does the last.
+    private static final List<String> REFUSABLE = Arrays.asList("create", "init",
+            "is_supported", "is_enabled", "enable", "disable", "configure_vm_region");
+    private static final Set<String> TAKE_A_FEATURE = new HashSet<>(
+            Arrays.asList("is_supported", "is_enabled", "enable", "disable"));
 
     private static final int POINTS_PER_LINE = 8;
     private static final String CONTINUATION = "      ";
 
     private final StringBuilder mOut;
     private final Set<Integer> mFeatures = new HashSet<>();
+    private final Set<String> mRefusals = new HashSet<>(); // "enable", "enable 2"
     private boolean mScreen;
     private boolean mGestureFeature;
     private int mGestureFeatureId;
@@ -135,6 +149,68 @@ public final class GestureScriptWriter {
             mOut.append(" gestures");
         }
         mOut.append('\n');
+        return this;
+    }
+
+    /**
+     * Writes {@code refuse OPERATION STATUS}: every call of the operation fails with the
+     * status, for as long as the script is the device's.
+     *
+     * @param operation the operation as the format names it: {@code create} (the client's
+     *     factory), {@code init}, {@code is_supported}, {@code is_enabled}, {@code enable},
+     *     {@code disable} or {@code configure_vm_region}
+     * @param status the status of each call, not 0
+     * @return this writer
+     * @throws IllegalArgumentException if the operation is not one of those, or the status
+     *     is 0
+     * @throws IllegalStateException if the operation's refusal of every call was written
+     *     already
+     * @throws NullPointerException if operation is null
+     */
+    public GestureScriptWriter refuse(String operation, int status) {
+        return refusal(operation, null, status);
+    }
+
+    /**
+     * Writes {@code refuse OPERATION FEATURE STATUS}: every call of the operation for the
+     * feature fails with the status, for as long as the script is the device's; the
+     * operation's other calls answer as before.
+     *
+     * @param operation the operation as the format names it, one whose calls name a feature:
+     *     {@code is_supported}, {@code is_enabled}, {@code enable} or {@code disable}
+     * @param featureId the feature whose calls fail
+     * @param status the status of each call, not 0
+     * @return this writer
+     * @throws IllegalArgumentException if the operation is not one of those, or the status
+     *     is 0
+     * @throws IllegalStateException if the refusal for that operation and feature was
+     *     written already
+     * @throws NullPointerException if operation is null
+     */
+    public GestureScriptWriter refuse(String operation, int featureId, int status) {
+        return refusal(operation, featureId, status);
+    }
+
+    private GestureScriptWriter refusal(String operation, Integer featureId, int status) {
+        Objects.requireNonNull(operation, "operation");
+        if (!REFUSABLE.contains(operation)) {
+            throw new IllegalArgumentException("unknown operation '" + operation + "': a refusal"
+                    + " names " + String.join(", ", REFUSABLE.subList(0, REFUSABLE.size() - 1))
+                    + " or " + REFUSABLE.get(REFUSABLE.size() - 1));
+        }
+        if (featureId != null && !TAKE_A_FEATURE.contains(operation)) {
+            throw new IllegalArgumentException(
+                    operation + " takes no feature: refuse " + operation + " STATUS");
+        }
+        if (status == 0) {
+            throw new IllegalArgumentException("a refusal's status cannot be 0, which is success");
+        }
+        String key = featureId == null ? operation : operation + " " + featureId;
+        if (mRefusals.contains(key)) {
+            throw new IllegalStateException("refuse " + key + " is given twice");
+        }
+        mRefusals.add(key);
+        mOut.append("refuse ").append(key).append(' ').append(status).append('\n');
         return this;
     }
 

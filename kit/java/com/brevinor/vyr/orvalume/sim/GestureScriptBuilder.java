@@ -2,6 +2,8 @@ package com.brevinor.vyr.orvalume.sim;
 
 import com.brevinor.vyr.orvalume.GestureScriptWriter;
 
+import java.util.Arrays;
+import java.util.Locale;
 import java.util.Objects;
 
 /**
@@ -17,6 +19,13 @@ import java.util.Objects;
  * {@link #build()} (and so {@link #load()}) checks what only the end can tell: a pause at
  * the end, or gestures without a gesture feature. A built script is one that the reader
  * reads, so no message ever names a line of the generated text.
+ *
+ * <p>Besides raw {@link #track(int...) tracks}, it draws the usual touches on the last
+ * gesture: {@link #tap}, {@link #longPress}, {@link #swipe} and {@link #pinch}, each point
+ * of which must lie on the script's screen (raw tracks are not checked: their values need
+ * not be screen positions, and a recorded script keeps what the device sent). With
+ * {@link #refuse(SimulatedTouchDevice.Operation, int)} the script's device fails calls, for
+ * a program's error paths.
  *
  * <pre>
  * new GestureScriptBuilder()
@@ -37,6 +46,13 @@ public final class GestureScriptBuilder {
 
     private final StringBuilder mText = new StringBuilder();
     private final GestureScriptWriter mWriter = new GestureScriptWriter(mText);
+    private boolean mScreenGiven;
+    private int mScreenWidth = GestureScriptWriter.DEFAULT_SCREEN_WIDTH;
+    private int mScreenHeight = GestureScriptWriter.DEFAULT_SCREEN_HEIGHT;
+    private int mTracks = -1; // of the last gesture; -1 before the first
+    // The shapes' points farthest right and farthest down, for a screen given after them.
+    private long[] mRightmost;
+    private long[] mLowest;
 
     /** Starts an empty script: no features, no gestures, the default screen. */
     public GestureScriptBuilder() {}
@@ -49,10 +65,24 @@ public final class GestureScriptBuilder {
      * @param height the height, above zero
      * @return this builder
      * @throws IllegalArgumentException if the width or the height is not above zero
+     * @throws IllegalArgumentException if a shape drawn before it has a point outside it
      * @throws IllegalStateException if the screen was given already
      */
     public GestureScriptBuilder screen(int width, int height) {
+        if (!mScreenGiven && width > 0 && height > 0) {
+            // The shapes drawn before it must lie on it too.
+            for (long[] point : new long[][] {mRightmost, mLowest}) {
+                if (point != null && (point[0] >= width || point[1] >= height)) {
+                    throw new IllegalArgumentException("the screen " + width + " by " + height
+                            + " does not hold the point " + point[0] + "," + point[1]
+                            + " of a shape drawn before it");
+                }
+            }
+        }
         mWriter.screen(width, height);
+        mScreenGiven = true;
+        mScreenWidth = width;
+        mScreenHeight = height;
         return this;
     }
 
@@ -143,6 +173,7 @@ public final class GestureScriptBuilder {
      */
     public GestureScriptBuilder gesture(int id) {
         mWriter.gesture(id);
+        mTracks = 0;
         return this;
     }
 
@@ -169,6 +200,7 @@ public final class GestureScriptBuilder {
      */
     public GestureScriptBuilder gesture(int id, long aux) {
         mWriter.gesture(id, aux);
+        mTracks = 0;
         return this;
     }
 
@@ -218,7 +250,209 @@ public final class GestureScriptBuilder {
                     + seriesA.length + " and " + seriesB.length);
         }
         mWriter.track(seriesA, seriesB, seriesA.length);
+        mTracks++;
         return this;
+    }
+
+    /**
+     * Adds a tap to the last gesture: a track of one point.
+     *
+     * @param x the point's first value, from 0 to the screen's width less 1
+     * @param y its second value, from 0 to the screen's height less 1
+     * @return this builder
+     * @throws IllegalArgumentException if the point is outside the script's screen
+     * @throws IllegalStateException if no gesture was added, or the last has 2 tracks
+     */
+    public GestureScriptBuilder tap(int x, int y) {
+        return longPress("a tap", x, y, 1);
+    }
+
+    /**
+     * Adds a long press to the last gesture: a finger held in one spot, a track of the same
+     * point again and again.
+     *
+     * @param x the point's first value, from 0 to the screen's width less 1
+     * @param y its second value, from 0 to the screen's height less 1
+     * @param points how many times the track holds the point, 1 to 300
+     * @return this builder
+     * @throws IllegalArgumentException if the point is outside the script's screen, or points
+     *     is out of range
+     * @throws IllegalStateException if no gesture was added, or the last has 2 tracks
+     */
+    public GestureScriptBuilder longPress(int x, int y, int points) {
+        return longPress("a long press", x, y, points);
+    }
+
+    private GestureScriptBuilder longPress(String shape, int x, int y, int points) {
+        checkPoints(shape, points, 1);
+        long[][] track = new long[2][points];
+        Arrays.fill(track[0], x);
+        Arrays.fill(track[1], y);
+        return draw(shape, track);
+    }
+
+    /**
+     * Adds a swipe to the last gesture: a track of points evenly along the line from one
+     * point to another, both ends included (those between rounded to the nearest whole
+     * number, a half up).
+     *
+     * @param fromX the first point's first value
+     * @param fromY the first point's second value
+     * @param toX the last point's first value
+     * @param toY the last point's second value
+     * @param points the track's points, 2 to 300
+     * @return this builder
+     * @throws IllegalArgumentException if a point is outside the script's screen (from 0 to
+     *     its width less 1, and to its height less 1), or points is out of range
+     * @throws IllegalStateException if no gesture was added, or the last has 2 tracks
+     */
+    public GestureScriptBuilder swipe(int fromX, int fromY, int toX, int toY, int points) {
+        checkPoints("a swipe", points, 2);
+        long[][] track = new long[2][points];
+        for (int i = 0; i < points; i++) {
+            track[0][i] = along(fromX, toX, i, points);
+            track[1][i] = along(fromY, toY, i, points);
+        }
+        return draw("a swipe", track);
+    }
+
+    /**
+     * Adds a pinch to the last gesture: two fingers on a level line through a centre, the
+     * first to the left of it, the second to the right, whose distance goes evenly from one
+     * value to another: apart when it grows, together when it shrinks. Two tracks of as many
+     * points each; at each point the second finger's first value is the first finger's plus
+     * the distance, which is split about the centre (the first finger takes the smaller half).
+     *
+     * @param centreX the centre's first value
+     * @param centreY the centre's second value, which both fingers keep
+     * @param fromDistance the distance between the fingers at the first point, not negative
+     * @param toDistance the distance at the last point, not negative
+     * @param points the points of each track, 2 to 300
+     * @return this builder
+     * @throws IllegalArgumentException if a point is outside the script's screen (from 0 to
+     *     its width less 1, and to its height less 1), a distance is negative, or points is
+     *     out of range
+     * @throws IllegalStateException if no gesture was added, or the last has a track already
+     */
+    public GestureScriptBuilder pinch(int centreX, int centreY, int fromDistance,
+            int toDistance, int points) {
+        checkPoints("a pinch", points, 2);
+        if (fromDistance < 0 || toDistance < 0) {
+            throw new IllegalArgumentException("a pinch from a distance of " + fromDistance
+                    + " to " + toDistance + ": a distance is not negative");
+        }
+        long[][] first = new long[2][points];
+        long[][] second = new long[2][points];
+        for (int i = 0; i < points; i++) {
+            long distance = along(fromDistance, toDistance, i, points);
+            first[0][i] = centreX - distance / 2;
+            second[0][i] = first[0][i] + distance;
+            first[1][i] = centreY;
+            second[1][i] = centreY;
+        }
+        return draw("a pinch", first, second);
+    }
+
+    // Point i of n from one value to another, evenly, a half rounded up.
+    private static long along(long from, long to, int i, int n) {
+        return from + Math.floorDiv(2 * (to - from) * i + (n - 1), 2L * (n - 1));
+    }
+
+    private static void checkPoints(String shape, int points, int least) {
+        if (points < least || points > GestureScriptWriter.MAX_TRACK_LENGTH) {
+            throw new IllegalArgumentException(shape + " of " + points
+                    + (points == 1 ? " point" : " points") + ": it has " + least + " to "
+                    + GestureScriptWriter.MAX_TRACK_LENGTH);
+        }
+    }
+
+    // Adds the tracks of a shape, each {firsts, seconds}, once all of them fit the gesture
+    // and every point lies on the screen: nothing of a refused shape is written.
+    private GestureScriptBuilder draw(String shape, long[][]... tracks) {
+        if (mTracks < 0) {
+            throw new IllegalStateException("a track before any gesture: a gesture comes first");
+        }
+        if (mTracks + tracks.length > GestureScriptWriter.MAX_TRACKS) {
+            throw new IllegalStateException((tracks.length == 1 ? "a third track"
+                    : shape + " adds " + tracks.length + " tracks to a gesture of " + mTracks)
+                    + ": a gesture has at most " + GestureScriptWriter.MAX_TRACKS + " tracks");
+        }
+        long[] rightmost = mRightmost;
+        long[] lowest = mLowest;
+        for (long[][] track : tracks) {
+            for (int i = 0; i < track[0].length; i++) {
+                long x = track[0][i];
+                long y = track[1][i];
+                if (x < 0 || y < 0 || x >= mScreenWidth || y >= mScreenHeight) {
+                    throw new IllegalArgumentException("the point " + x + "," + y + " of " + shape
+                            + " is outside the screen " + mScreenWidth + " by " + mScreenHeight);
+                }
+                if (rightmost == null || x > rightmost[0]) {
+                    rightmost = new long[] {x, y};
+                }
+                if (lowest == null || y > lowest[1]) {
+                    lowest = new long[] {x, y};
+                }
+            }
+        }
+        for (long[][] track : tracks) {
+            int[] a = new int[track[0].length];
+            int[] b = new int[a.length];
+            for (int i = 0; i < a.length; i++) {
+                a[i] = (int) track[0][i];
+                b[i] = (int) track[1][i];
+            }
+            mWriter.track(a, b, a.length);
+            mTracks++;
+        }
+        mRightmost = rightmost;
+        mLowest = lowest;
+        return this;
+    }
+
+    /**
+     * Adds {@code refuse OPERATION STATUS}: the script's device fails every call of the
+     * operation with the status, as the device's client library fails a call, for as long as
+     * the script is loaded; the program sees the {@code TouchException} that the bridge
+     * gives for that failure, and the device logs why under the tag {@code zuntsim}.
+     *
+     * @param operation what the device refuses
+     * @param status the status of each call, not 0
+     * @return this builder
+     * @throws IllegalArgumentException if the status is 0
+     * @throws IllegalStateException if the operation's refusal of every call was given
+     *     already
+     * @throws NullPointerException if operation is null
+     */
+    public GestureScriptBuilder refuse(SimulatedTouchDevice.Operation operation, int status) {
+        mWriter.refuse(wordOf(operation), status);
+        return this;
+    }
+
+    /**
+     * Adds {@code refuse OPERATION FEATURE STATUS}: the script's device fails every call of
+     * the operation for the feature with the status; its calls for other features answer as
+     * before. A refusal for a feature comes before one for every call.
+     *
+     * @param operation what the device refuses, one whose calls name a feature
+     *     ({@link SimulatedTouchDevice.Operation#takesFeature()})
+     * @param featureId the feature whose calls fail
+     * @param status the status of each call, not 0
+     * @return this builder
+     * @throws IllegalArgumentException if the operation takes no feature, or the status is 0
+     * @throws IllegalStateException if the refusal for that operation and feature was given
+     *     already
+     * @throws NullPointerException if operation is null
+     */
+    public GestureScriptBuilder refuse(SimulatedTouchDevice.Operation operation, int featureId,
+            int status) {
+        mWriter.refuse(wordOf(operation), featureId, status);
+        return this;
+    }
+
+    // The format's word for an operation: its name in lower case.
+    private static String wordOf(SimulatedTouchDevice.Operation operation) {
+        return Objects.requireNonNull(operation, "operation").name().toLowerCase(Locale.ROOT);
     }
 
     /**

@@ -339,4 +339,120 @@ public final class SimulatedTouchDevice {
     private static native void nativeReset();
 
     private static native void nativeSetLogPriority(int priority);
+
+    /**
+     * An operation of the simulated touch client that the device can be made to refuse,
+     * as the client library on the device fails a call: with a status other than 0, which
+     * the bridge turns into the {@code TouchException} (and, for a setup, the log line) that
+     * it gives on the device for that failure. A script refuses the same operations with its
+     * {@code refuse} lines, named there in lower case ({@code is_supported}).
+     */
+    public enum Operation {
+        /**
+         * The client library's factory, which {@code new TouchManager()} calls first; refused,
+         * the constructor throws {@code TouchException: Could not create TouchManagerClient
+         * instance} and no client is made.
+         */
+        CREATE,
+        /**
+         * The new client's start, which {@code new TouchManager()} calls after the factory;
+         * refused, the constructor throws {@code TouchException: TouchManagerClient->init
+         * failed}, releases the client, and no replay starts.
+         */
+        INIT,
+        /** {@code TouchManager.isSupported(featureId)}. */
+        IS_SUPPORTED,
+        /** {@code TouchManager.isEnabled(featureId)}. */
+        IS_ENABLED,
+        /** {@code TouchManager.enable(featureId)}; refused, the feature stays as it was. */
+        ENABLE,
+        /** {@code TouchManager.disable(featureId)}; refused, the feature stays as it was. */
+        DISABLE,
+        /** {@code TouchManager.configureVmRegion(region, flag)}. */
+        CONFIGURE_VM_REGION;
+
+        /**
+         * Returns whether the operation's calls name a feature, so that a refusal may be for
+         * the calls of one feature only.
+         *
+         * @return true for {@link #IS_SUPPORTED}, {@link #IS_ENABLED}, {@link #ENABLE} and
+         *     {@link #DISABLE}
+         */
+        public boolean takesFeature() {
+            return this == IS_SUPPORTED || this == IS_ENABLED || this == ENABLE
+                    || this == DISABLE;
+        }
+    }
+
+    // Refusals, for the test that holds the device: calls of an operation fail with the
+    // status given, before the script or the device would answer them. The next call's
+    // refusal comes first, then one for the call's feature, then one for every call; a
+    // script's refusals come after all of them. reset() ends every refusal asked for here and
+    // forgets the reasons kept.
+
+    // The next call of operation, whatever its feature, fails with status.
+    static void refuseNext(Operation operation, int status) {
+        checkRefusal(operation, status);
+        if (!nativeRefuseNext(operation.ordinal(), status)) {
+            throw new IllegalArgumentException("the simulated device cannot refuse " + operation);
+        }
+    }
+
+    // Every call of operation fails with status until accept(operation) or reset().
+    static void refuse(Operation operation, int status) {
+        checkRefusal(operation, status);
+        if (!nativeRefuseEvery(operation.ordinal(), status)) {
+            throw new IllegalArgumentException("the simulated device cannot refuse " + operation);
+        }
+    }
+
+    // Every call of operation for featureId fails with status until accept(operation) or
+    // reset(); only for an operation that takesFeature().
+    static void refuse(Operation operation, int featureId, int status) {
+        checkRefusal(operation, status);
+        if (!operation.takesFeature()) {
+            throw new IllegalArgumentException(operation + " takes no feature: refuse it for "
+                    + "every call");
+        }
+        if (!nativeRefuseFeature(operation.ordinal(), featureId, status)) {
+            throw new IllegalArgumentException("the simulated device cannot refuse " + operation);
+        }
+    }
+
+    // Ends the refusals of operation asked for above, for every feature; the script's stay.
+    static void accept(Operation operation) {
+        Objects.requireNonNull(operation, "operation");
+        nativeAccept(operation.ordinal());
+    }
+
+    // Why the device refused each call it refused since the last reset(), oldest first, as
+    // the client itself tells it (not read from its log): "CALL: REASON", e.g.
+    // "enable(42): feature 42 is not in session.gestures", the text of the device's log line
+    // after "the simulated device refused ". The first 10,000 of them.
+    static String[] refusals() {
+        byte[][] reasons = nativeRefusals();
+        String[] out = new String[reasons.length];
+        for (int i = 0; i < reasons.length; i++) {
+            out[i] = new String(reasons[i], StandardCharsets.UTF_8);
+        }
+        return out;
+    }
+
+    private static void checkRefusal(Operation operation, int status) {
+        Objects.requireNonNull(operation, "operation");
+        if (status == 0) {
+            throw new IllegalArgumentException(
+                    "a refusal's status cannot be 0, which is success");
+        }
+    }
+
+    private static native boolean nativeRefuseNext(int operation, int status);
+
+    private static native boolean nativeRefuseEvery(int operation, int status);
+
+    private static native boolean nativeRefuseFeature(int operation, int featureId, int status);
+
+    private static native boolean nativeAccept(int operation);
+
+    private static native byte[][] nativeRefusals();
 }

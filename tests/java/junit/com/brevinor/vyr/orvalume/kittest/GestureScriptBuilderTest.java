@@ -21,7 +21,8 @@ import org.junit.Test;
 /**
  * The builder's text is the script format, each mistake throws at the call that makes it,
  * the simulated device's reader reads what it builds, and a replay of it delivers exactly
- * the gestures built.
+ * the gestures built. Its shapes put their points where they say, each on the screen, and
+ * its refusals name what the device can refuse.
  */
 public class GestureScriptBuilderTest {
     private static final int[] FULL_A = new int[300];
@@ -185,6 +186,10 @@ public class GestureScriptBuilderTest {
                     "gesture 7 but no feature carries the gestures: give one as the gesture "
                             + "feature"),
         };
+        checkMistakes(cases);
+    }
+
+    private static void checkMistakes(Object[][] cases) {
         for (Object[] c : cases) {
             GestureScriptBuilder builder = (GestureScriptBuilder) c[0];
             String before = builder.text();
@@ -194,6 +199,152 @@ public class GestureScriptBuilderTest {
             assertEquals(before, c[3], e.getMessage());
             assertEquals("nothing written", before, builder.text());
         }
+    }
+
+    // The tracks of the last gesture in a builder's text, each "A,B A,B ...".
+    private static List<String> tracksOf(GestureScriptBuilder builder) {
+        String text = builder.text();
+        List<String> tracks = new ArrayList<>();
+        for (String line : text.substring(text.lastIndexOf("gesture ")).split("\n")) {
+            if (line.startsWith("track")) {
+                tracks.add(line.substring("track".length()).strip());
+            } else if (line.startsWith(" ")) {
+                tracks.set(tracks.size() - 1, tracks.get(tracks.size() - 1) + " " + line.strip());
+            }
+        }
+        return tracks;
+    }
+
+    private static Object[] shape(Call call, String... tracks) {
+        return new Object[] {call, Arrays.asList(tracks)};
+    }
+
+    @Test
+    public void eachShapePutsItsPointsWhereItSaysOnTheLastGesture() {
+        Object[][] cases = {
+            shape(b -> b.tap(540, 960), "540,960"),
+            shape(b -> b.tap(0, 0).tap(1079, 1919), "0,0", "1079,1919"),
+            shape(b -> b.longPress(10, 20, 3), "10,20 10,20 10,20"),
+            shape(b -> b.longPress(10, 20, 1), "10,20"),
+            shape(b -> b.swipe(0, 0, 10, 5, 3), "0,0 5,3 10,5"),
+            shape(b -> b.swipe(10, 5, 0, 0, 3), "10,5 5,3 0,0"),
+            shape(b -> b.swipe(0, 9, 9, 0, 4), "0,9 3,6 6,3 9,0"),
+            shape(b -> b.swipe(100, 200, 100, 200, 2), "100,200 100,200"),
+            // Apart, together, and an odd distance split with the smaller half left.
+            shape(b -> b.pinch(540, 960, 100, 300, 3), "490,960 440,960 390,960",
+                    "590,960 640,960 690,960"),
+            shape(b -> b.pinch(540, 960, 300, 100, 3), "390,960 440,960 490,960",
+                    "690,960 640,960 590,960"),
+            shape(b -> b.pinch(10, 10, 3, 0, 2), "9,10 10,10", "12,10 10,10"),
+            shape(b -> b.tap(1, 2).swipe(3, 4, 5, 6, 2), "1,2", "3,4 5,6"),
+            shape(b -> b.screen(100, 50).tap(99, 49), "99,49"),
+        };
+        for (Object[] c : cases) {
+            GestureScriptBuilder builder = new GestureScriptBuilder().gestureFeature(1).gesture(7);
+            ((Call) c[0]).on(builder);
+            assertEquals(c[1], tracksOf(builder));
+        }
+
+        // A long swipe ends exactly where it says, each point the nearest to the line.
+        GestureScriptBuilder builder =
+                new GestureScriptBuilder().gestureFeature(1).gesture(7).swipe(0, 0, 1079, 1919, 300);
+        String[] points = tracksOf(builder).get(0).split(" ");
+        assertEquals(300, points.length);
+        for (int i = 0; i < points.length; i++) {
+            assertEquals("point " + i, Math.round(1079.0 * i / 299) + ","
+                    + Math.round(1919.0 * i / 299), points[i]);
+        }
+        assertEquals(1, builder.load().getGestureCount());
+    }
+
+    // A shape's point off the screen, a count or distance out of range, no room for its
+    // tracks: each refused at the call, nothing written. Raw tracks are not screen
+    // positions, and a screen given later must hold the shapes before it.
+    @Test
+    public void eachShapeMistakeThrowsAtItsCallAndWritesNothing() {
+        Object[][] cases = {
+            mistake(gestureOf(0), b -> b.tap(1080, 0), IllegalArgumentException.class,
+                    "the point 1080,0 of a tap is outside the screen 1080 by 1920"),
+            mistake(gestureOf(0), b -> b.tap(-1, 5), IllegalArgumentException.class,
+                    "the point -1,5 of a tap is outside the screen 1080 by 1920"),
+            mistake(gestureOf(0), b -> b.longPress(0, 1920, 2), IllegalArgumentException.class,
+                    "the point 0,1920 of a long press is outside the screen 1080 by 1920"),
+            mistake(gestureOf(0), b -> b.swipe(0, 0, 0, 1920, 5), IllegalArgumentException.class,
+                    "the point 0,1920 of a swipe is outside the screen 1080 by 1920"),
+            mistake(gestureOf(0), b -> b.swipe(0, 0, Integer.MAX_VALUE, 0, 2),
+                    IllegalArgumentException.class,
+                    "the point 2147483647,0 of a swipe is outside the screen 1080 by 1920"),
+            mistake(gestureOf(0), b -> b.pinch(5, 50, 10, 20, 2), IllegalArgumentException.class,
+                    "the point -5,50 of a pinch is outside the screen 1080 by 1920"),
+            mistake(gestureOf(0), b -> b.pinch(1075, 50, 0, 20, 2),
+                    IllegalArgumentException.class,
+                    "the point 1085,50 of a pinch is outside the screen 1080 by 1920"),
+            mistake(gestureOf(0).screen(100, 200), b -> b.tap(100, 0),
+                    IllegalArgumentException.class,
+                    "the point 100,0 of a tap is outside the screen 100 by 200"),
+            mistake(gestureOf(0), b -> b.swipe(0, 0, 1, 1, 1), IllegalArgumentException.class,
+                    "a swipe of 1 point: it has 2 to 300"),
+            mistake(gestureOf(0), b -> b.swipe(0, 0, 1, 1, 301), IllegalArgumentException.class,
+                    "a swipe of 301 points: it has 2 to 300"),
+            mistake(gestureOf(0), b -> b.longPress(0, 0, 0), IllegalArgumentException.class,
+                    "a long press of 0 points: it has 1 to 300"),
+            mistake(gestureOf(0), b -> b.pinch(540, 960, 10, 20, 301),
+                    IllegalArgumentException.class, "a pinch of 301 points: it has 2 to 300"),
+            mistake(gestureOf(0), b -> b.pinch(540, 960, -1, 10, 2),
+                    IllegalArgumentException.class,
+                    "a pinch from a distance of -1 to 10: a distance is not negative"),
+            mistake(new GestureScriptBuilder().gestureFeature(1), b -> b.tap(1, 1),
+                    IllegalStateException.class,
+                    "a track before any gesture: a gesture comes first"),
+            mistake(gestureOf(2), b -> b.swipe(1, 1, 2, 2, 2), IllegalStateException.class,
+                    "a third track: a gesture has at most 2 tracks"),
+            mistake(gestureOf(1), b -> b.pinch(540, 960, 10, 20, 2), IllegalStateException.class,
+                    "a pinch adds 2 tracks to a gesture of 1: a gesture has at most 2 tracks"),
+            mistake(gestureOf(0).tap(500, 600), b -> b.screen(500, 1000),
+                    IllegalArgumentException.class,
+                    "the screen 500 by 1000 does not hold the point 500,600 of a shape drawn "
+                            + "before it"),
+            mistake(gestureOf(0).tap(500, 600).tap(100, 700), b -> b.screen(600, 700),
+                    IllegalArgumentException.class,
+                    "the screen 600 by 700 does not hold the point 100,700 of a shape drawn "
+                            + "before it"),
+        };
+        checkMistakes(cases);
+        assertEquals("feature 1 supported gestures\ngesture 1\ntrack 5000,-7\n",
+                gestureOf(0).track(5000, -7).text());
+        assertEquals("screen 501 601\nfeature 1 supported gestures\ngesture 1\ntrack 500,600\n",
+                new GestureScriptBuilder().screen(501, 601).gestureFeature(1).gesture(1)
+                        .tap(500, 600).text());
+    }
+
+    @Test
+    public void refusalsNameWhatTheDeviceCanRefuseInTheReadersWords() {
+        assertEquals("refuse init -3\nrefuse enable 2 -5\nrefuse configure_vm_region 1\n",
+                new GestureScriptBuilder().refuse(SimulatedTouchDevice.Operation.INIT, -3)
+                        .refuse(SimulatedTouchDevice.Operation.ENABLE, 2, -5)
+                        .refuse(SimulatedTouchDevice.Operation.CONFIGURE_VM_REGION, 1).text());
+        for (SimulatedTouchDevice.Operation operation : SimulatedTouchDevice.Operation.values()) {
+            GestureScriptBuilder builder = new GestureScriptBuilder().refuse(operation, -1);
+            if (operation.takesFeature()) {
+                builder.refuse(operation, 2, -2);
+            }
+            builder.load(operation.name()); // the reader takes it, or throws
+        }
+        Object[][] cases = {
+            mistake(new GestureScriptBuilder(),
+                    b -> b.refuse(SimulatedTouchDevice.Operation.INIT, 2, -3),
+                    IllegalArgumentException.class, "init takes no feature: refuse init STATUS"),
+            mistake(new GestureScriptBuilder(),
+                    b -> b.refuse(SimulatedTouchDevice.Operation.ENABLE, 0),
+                    IllegalArgumentException.class,
+                    "a refusal's status cannot be 0, which is success"),
+            mistake(new GestureScriptBuilder().refuse(SimulatedTouchDevice.Operation.DISABLE, 2, -1),
+                    b -> b.refuse(SimulatedTouchDevice.Operation.DISABLE, 2, -4),
+                    IllegalStateException.class, "refuse disable 2 is given twice"),
+            mistake(new GestureScriptBuilder(), b -> b.refuse(null, -1),
+                    NullPointerException.class, "operation"),
+        };
+        checkMistakes(cases);
     }
 
     // A refused call leaves the builder usable: the script goes on and loads.
