@@ -45,6 +45,9 @@ final class Device {
                 }
             }
             SimulatedTouchDevice.resetForTest(configuration.speed(), configuration.passes());
+            if (configuration.hasManualClock()) {
+                DeviceDrive.setManualClock(true);
+            }
             TestLog.start();
             SimulatedTouchDevice.Script script = configuration.source().load();
             DeviceRun run = new DeviceRun(this, configuration, test, script,

@@ -114,6 +114,65 @@ final class DeviceRun implements TestRun {
         return executor().runQueued();
     }
 
+    /**
+     * Delivers a script's gestures now, on the client's thread, and returns those that reached
+     * listeners once the listeners have finished with them (or queued them in the test's
+     * executor).
+     */
+    List<TouchManager.GestureEvent> perform(GestureScriptBuilder gestures) {
+        checkOpen();
+        String text = gestures.text();
+        return driven(() -> DeviceDrive.perform(GestureScriptBuilder.DEFAULT_NAME, text).mDelivered);
+    }
+
+    /** One of the manual clock's steps: the gestures it delivered, as {@link #perform}. */
+    List<TouchManager.GestureEvent> advance(java.util.function.LongSupplier step) {
+        checkOpen();
+        if (!mConfiguration.hasManualClock()) {
+            throw new IllegalStateException("the test's clock is not manual: make the rule or "
+                    + "extension with manualClock()");
+        }
+        return driven(step);
+    }
+
+    // Runs a step that delivers on the client's thread and returns when the deliveries have
+    // returned; then waits, within the cleanup's bound, for the listener calls of those
+    // gestures handed to executors other than the test's own. What a listener threw meanwhile
+    // comes out as the cause of the step's failure.
+    private List<TouchManager.GestureEvent> driven(java.util.function.LongSupplier step) {
+        ListenerCalls calls = mDevice.mCalls;
+        int handledBefore = calls.handledCount();
+        int failuresBefore = calls.failures().size();
+        long unheardBefore = calls.unheardOfTheTest();
+        long delivered = step.getAsLong();
+        long deadline = System.nanoTime() + mConfiguration.cleanupNanos();
+        while (calls.unfinishedHandOvers() - queuedInTheTestsExecutor() > 0
+                && System.nanoTime() - deadline < 0) {
+            long version = calls.version();
+            if (calls.unfinishedHandOvers() - queuedInTheTestsExecutor() <= 0) {
+                break;
+            }
+            try {
+                calls.awaitChange(version, deadline - System.nanoTime());
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+                throw new AssertionError("interrupted while the gestures were delivered");
+            }
+        }
+        List<AssertionError> failures = calls.failures();
+        if (failures.size() > failuresBefore) {
+            throw failures.get(failuresBefore);
+        }
+        long unheard = calls.unheardOfTheTest() - unheardBefore;
+        if (delivered > 0 && unheard == delivered) {
+            throw new IllegalStateException("no manager can receive gestures: "
+                    + Waits.unheardLine(unheard));
+        }
+        List<TouchManager.GestureEvent> handled = calls.handled();
+        return new ArrayList<>(handled.subList(Math.min(handledBefore, handled.size()),
+                handled.size()));
+    }
+
     synchronized int queuedInTheTestsExecutor() {
         return mExecutor == null ? 0 : mExecutor.size();
     }
@@ -148,6 +207,9 @@ final class DeviceRun implements TestRun {
             for (ListenerCalls.Made made : calls.collectedUnreleased()) {
                 failures.add(collectedWithoutRelease(made));
             }
+            // Read before the device's reset forgets them.
+            String[] refused = SimulatedTouchDevice.refusals();
+            long delivered = SimulatedTouchDevice.replayedGestureCount();
             if (stuck == null) {
                 int running = SimulatedTouchDevice.runningReplays();
                 if (running != 0) {
@@ -160,12 +222,15 @@ final class DeviceRun implements TestRun {
                     || stuck != null || !cleanup.isEmpty();
             // Read only for a failure: a passing test does not pay for it.
             if (failed) {
+                for (String reason : refused) {
+                    cleanup.add(new Note("the simulated device refused " + reason));
+                }
                 long unheard = calls.unheardOfTheTest();
                 if (unheard > 0) {
                     cleanup.add(new Note(Waits.unheardLine(unheard)));
                 }
                 log = TestLog.ofTheTest();
-                note = new FailureNote(facts(calls, stuck != null), mConfiguration);
+                note = new FailureNote(facts(calls, stuck != null, delivered), mConfiguration);
             }
         } catch (RuntimeException | Error e) {
             cleanup.add(e);
@@ -177,12 +242,12 @@ final class DeviceRun implements TestRun {
 
     // What the failure's picture and page show but for the failure, read before the
     // device is given back.
-    private FailureFacts.Builder facts(ListenerCalls calls, boolean stuck) {
+    private FailureFacts.Builder facts(ListenerCalls calls, boolean stuck, long delivered) {
         List<TouchManager.GestureEvent> received = calls.received();
         FailureFacts.Builder facts = FailureFacts.builder(mTest.className(), mTest.methodName())
                 .variant(mTest.variant()).received(received)
                 .log(SimulatedTouchDevice.capturedLog())
-                .counts(SimulatedTouchDevice.replayedGestureCount(), calls.handledCount(),
+                .counts(delivered, calls.handledCount(),
                         calls.queuedOfTheTest(), calls.unheardOfTheTest());
         ListenerCalls.Call running = stuck ? calls.runningCall() : null;
         int threw = indexOf(received, calls.threwOn());

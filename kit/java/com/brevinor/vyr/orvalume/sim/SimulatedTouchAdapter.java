@@ -158,6 +158,105 @@ public abstract class SimulatedTouchAdapter<A extends SimulatedTouchAdapter<A>> 
     }
 
     /**
+     * Gives the tests a clock that they move, as
+     * {@link SimulatedTouchConfiguration#manualClock()} says.
+     *
+     * @return this adapter
+     */
+    public final A manualClock() {
+        return configure(SimulatedTouchConfiguration::manualClock);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#perform(GestureScriptBuilder)}.
+     *
+     * @param gestures the gestures
+     * @return the gestures that reached listeners
+     * @throws IllegalStateException outside a test, or if no manager can receive them
+     */
+    public final List<TouchManager.GestureEvent> perform(GestureScriptBuilder gestures) {
+        return session().perform(gestures);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#advanceBy(Duration)}.
+     *
+     * @param time how far
+     * @return the gestures that reached listeners
+     * @throws IllegalStateException outside a test, or if its clock is not manual
+     */
+    public final List<TouchManager.GestureEvent> advanceBy(Duration time) {
+        return session().advanceBy(time);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#advanceToNextGesture()}.
+     *
+     * @return the gestures that reached listeners
+     * @throws IllegalStateException outside a test, or if its clock is not manual
+     */
+    public final List<TouchManager.GestureEvent> advanceToNextGesture() {
+        return session().advanceToNextGesture();
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#advanceToEnd()}.
+     *
+     * @return the gestures that reached listeners
+     * @throws IllegalStateException outside a test, or if its clock is not manual
+     */
+    public final List<TouchManager.GestureEvent> advanceToEnd() {
+        return session().advanceToEnd();
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#refuseNext}.
+     *
+     * @param operation what the device refuses
+     * @param status the client's status, not 0
+     * @throws IllegalStateException outside a test
+     */
+    public final void refuseNext(SimulatedTouchDevice.Operation operation, int status) {
+        session().refuseNext(operation, status);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#refuse(SimulatedTouchDevice.Operation,
+     * int)}.
+     *
+     * @param operation what the device refuses
+     * @param status the client's status, not 0
+     * @throws IllegalStateException outside a test
+     */
+    public final void refuse(SimulatedTouchDevice.Operation operation, int status) {
+        session().refuse(operation, status);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#refuse(SimulatedTouchDevice.Operation,
+     * int, int)}.
+     *
+     * @param operation what the device refuses
+     * @param featureId the feature
+     * @param status the client's status, not 0
+     * @throws IllegalStateException outside a test
+     */
+    public final void refuse(SimulatedTouchDevice.Operation operation, int featureId,
+            int status) {
+        session().refuse(operation, featureId, status);
+    }
+
+    /**
+     * The running test's {@link SimulatedTouchSession#accept}.
+     *
+     * @param operation the operation
+     * @throws IllegalStateException outside a test
+     */
+    public final void accept(SimulatedTouchDevice.Operation operation) {
+        session().accept(operation);
+    }
+
+    /**
      * The running test's {@link SimulatedTouchSession#executor()}.
      *
      * @return the test's own executor, which only queues

@@ -35,6 +35,7 @@ public final class SimulatedTouchConfiguration {
     private final int mPasses;
     private final long mCleanupNanos;
     private final boolean mLenient;
+    private final boolean mManualClock;
 
     /** How a test's script is loaded, and read again for a failure's picture. */
     interface ScriptSource {
@@ -44,8 +45,9 @@ public final class SimulatedTouchConfiguration {
     }
 
     private SimulatedTouchConfiguration(String name, ScriptSource source, double speed,
-            int passes, long cleanupNanos, boolean lenient) {
+            int passes, long cleanupNanos, boolean lenient, boolean manualClock) {
         mName = name;
+        mManualClock = manualClock;
         mSource = source;
         mSpeed = speed;
         mPasses = passes;
@@ -55,7 +57,7 @@ public final class SimulatedTouchConfiguration {
 
     private static SimulatedTouchConfiguration of(String name, ScriptSource source) {
         return new SimulatedTouchConfiguration(name, source, SimulatedTouchDevice.NO_PAUSES, 1,
-                DEFAULT_CLEANUP_TIMEOUT.toNanos(), false);
+                DEFAULT_CLEANUP_TIMEOUT.toNanos(), false, false);
     }
 
     /**
@@ -233,7 +235,7 @@ public final class SimulatedTouchConfiguration {
             throw new IllegalArgumentException("not a replay speed: " + speed);
         }
         return new SimulatedTouchConfiguration(mName, mSource, speed, mPasses, mCleanupNanos,
-                mLenient);
+                mLenient, mManualClock);
     }
 
     /**
@@ -249,7 +251,7 @@ public final class SimulatedTouchConfiguration {
             throw new IllegalArgumentException("a replay makes at least 1 pass: " + passes);
         }
         return new SimulatedTouchConfiguration(mName, mSource, mSpeed, passes, mCleanupNanos,
-                mLenient);
+                mLenient, mManualClock);
     }
 
     /**
@@ -274,7 +276,8 @@ public final class SimulatedTouchConfiguration {
         } catch (ArithmeticException e) {
             nanos = Long.MAX_VALUE;
         }
-        return new SimulatedTouchConfiguration(mName, mSource, mSpeed, mPasses, nanos, mLenient);
+        return new SimulatedTouchConfiguration(mName, mSource, mSpeed, mPasses, nanos, mLenient,
+                mManualClock);
     }
 
     /**
@@ -304,7 +307,7 @@ public final class SimulatedTouchConfiguration {
     public SimulatedTouchConfiguration withScriptOf(SimulatedTouchConfiguration other) {
         Objects.requireNonNull(other, "other");
         return new SimulatedTouchConfiguration(other.mName, other.mSource, mSpeed, mPasses,
-                mCleanupNanos, mLenient);
+                mCleanupNanos, mLenient, mManualClock);
     }
 
     /**
@@ -320,7 +323,21 @@ public final class SimulatedTouchConfiguration {
      */
     public SimulatedTouchConfiguration lenient() {
         return new SimulatedTouchConfiguration(mName, mSource, mSpeed, mPasses, mCleanupNanos,
-                true);
+                true, mManualClock);
+    }
+
+    /**
+     * The same configuration with a clock that the test moves: the script's pauses, and a
+     * performed script's, pass only when the test says ({@code advanceBy},
+     * {@code advanceToNextGesture}, {@code advanceToEnd}), in the same order on every run and
+     * machine, however long they are. A gesture feature that is disabled holds its gestures
+     * as it does in real time.
+     *
+     * @return the new configuration
+     */
+    public SimulatedTouchConfiguration manualClock() {
+        return new SimulatedTouchConfiguration(mName, mSource, mSpeed, mPasses, mCleanupNanos,
+                mLenient, true);
     }
 
     /** @return what messages call the script */
@@ -348,6 +365,10 @@ public final class SimulatedTouchConfiguration {
         return mLenient;
     }
 
+    boolean hasManualClock() {
+        return mManualClock;
+    }
+
     /**
      * Describes the configuration for a message.
      *
@@ -357,6 +378,6 @@ public final class SimulatedTouchConfiguration {
     public String toString() {
         return "SimulatedTouchConfiguration{script " + mName + ", speed " + mSpeed + ", passes "
                 + mPasses + ", cleanup " + Duration.ofNanos(mCleanupNanos)
-                + (mLenient ? ", lenient" : "") + "}";
+                + (mLenient ? ", lenient" : "") + (mManualClock ? ", manual clock" : "") + "}";
     }
 }

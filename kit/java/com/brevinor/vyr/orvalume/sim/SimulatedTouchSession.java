@@ -92,6 +92,125 @@ public final class SimulatedTouchSession {
     }
 
     /**
+     * Delivers the builder's gestures now, on the simulated client's own thread as on the
+     * device, to every manager whose gesture feature is enabled, and returns once every
+     * listener has finished with them (or queued them in the test's {@link #executor()}).
+     * The builder's features are ignored; its pauses are kept as the replay keeps them: left
+     * out at the default speed, scaled by {@code atSpeed}; under the
+     * {@linkplain SimulatedTouchConfiguration#manualClock() manual clock} the gestures before
+     * the first pause come now and the rest when the clock reaches them.
+     *
+     * @param gestures the gestures, as a builder makes them ({@code tap}, {@code swipe},
+     *     {@code pinch}, {@code track} ...)
+     * @return the gestures that reached listeners, in the order their calls ended
+     * @throws AssertionError if a listener threw: the kit's failure of the test, with the
+     *     listener's exception as its cause
+     * @throws IllegalStateException at once if no manager can receive them, saying which:
+     *     none is set up, none has its gesture feature enabled, or none has a listener; also
+     *     once the test has ended
+     * @throws IllegalArgumentException if the builder's text is not a script
+     */
+    public List<TouchManager.GestureEvent> perform(GestureScriptBuilder gestures) {
+        Objects.requireNonNull(gestures, "gestures");
+        return mRun.perform(gestures);
+    }
+
+    /**
+     * Moves the manual clock on by a time and delivers, in order, every gesture due by the
+     * new time (at it included), as {@link #perform} returns them.
+     *
+     * @param time how far, not negative
+     * @return the gestures that reached listeners
+     * @throws AssertionError if a listener threw, as {@link #perform}
+     * @throws IllegalStateException if the test's clock is not manual, or once it has ended
+     * @throws IllegalArgumentException if time is negative
+     */
+    public List<TouchManager.GestureEvent> advanceBy(Duration time) {
+        long nanos = Objects.requireNonNull(time, "time").isNegative() ? -1 : Waits.nanos(time);
+        return mRun.advance(() -> DeviceDrive.advanceBy(nanos).mDelivered);
+    }
+
+    /**
+     * Moves the manual clock on to the next gesture due, of any replay or performed script,
+     * and delivers it, as {@link #perform} returns it.
+     *
+     * @return the gestures that reached listeners
+     * @throws AssertionError if a listener threw, as {@link #perform}
+     * @throws IllegalStateException if the test's clock is not manual, or once it has ended
+     */
+    public List<TouchManager.GestureEvent> advanceToNextGesture() {
+        return mRun.advance(() -> DeviceDrive.advanceToNextGesture().mDelivered);
+    }
+
+    /**
+     * Moves the manual clock past every pause and delivers the rest, as {@link #perform}
+     * returns them.
+     *
+     * @return the gestures that reached listeners
+     * @throws AssertionError if a listener threw, as {@link #perform}
+     * @throws IllegalStateException if the test's clock is not manual, or once it has ended
+     */
+    public List<TouchManager.GestureEvent> advanceToEnd() {
+        return mRun.advance(() -> DeviceDrive.advanceToEnd().mDelivered);
+    }
+
+    /**
+     * Makes the device refuse the next call of an operation with a status: the app sees
+     * exactly what the bridge does on the device when the client fails so (its
+     * {@code TouchException}, its log line, the state it leaves), and a failure of the test
+     * carries the device's reason beside it.
+     *
+     * @param operation what the device refuses
+     * @param status the client's status, not 0
+     * @throws IllegalArgumentException if status is 0
+     * @throws IllegalStateException once the test has ended
+     */
+    public void refuseNext(SimulatedTouchDevice.Operation operation, int status) {
+        mRun.checkOpen();
+        SimulatedTouchDevice.refuseNext(operation, status);
+    }
+
+    /**
+     * Makes the device refuse every call of an operation with a status until
+     * {@link #accept}, as {@link #refuseNext} says.
+     *
+     * @param operation what the device refuses
+     * @param status the client's status, not 0
+     * @throws IllegalArgumentException if status is 0
+     * @throws IllegalStateException once the test has ended
+     */
+    public void refuse(SimulatedTouchDevice.Operation operation, int status) {
+        mRun.checkOpen();
+        SimulatedTouchDevice.refuse(operation, status);
+    }
+
+    /**
+     * Makes the device refuse every call of an operation for one feature until
+     * {@link #accept}, as {@link #refuseNext} says.
+     *
+     * @param operation what the device refuses: one that takes a feature
+     * @param featureId the feature
+     * @param status the client's status, not 0
+     * @throws IllegalArgumentException if status is 0, or the operation takes no feature
+     * @throws IllegalStateException once the test has ended
+     */
+    public void refuse(SimulatedTouchDevice.Operation operation, int featureId, int status) {
+        mRun.checkOpen();
+        SimulatedTouchDevice.refuse(operation, featureId, status);
+    }
+
+    /**
+     * Ends the refusals of an operation that the test asked for; a script's stay.
+     *
+     * @param operation the operation
+     * @throws IllegalStateException once the test has ended
+     */
+    public void accept(SimulatedTouchDevice.Operation operation) {
+        mRun.checkOpen();
+        SimulatedTouchDevice.accept(operation);
+    }
+
+    /**
      * Returns the test's own executor, which only queues: a listener set with it
      * ({@code manager.setGestureListener(session.executor(), listener)}) runs when the test
      * calls {@link #runQueued()}, on the test's thread, with no thread and no timing of its

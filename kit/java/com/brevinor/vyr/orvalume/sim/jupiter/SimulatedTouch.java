@@ -95,4 +95,13 @@ public @interface SimulatedTouch {
      * @return whether the tests are lenient
      */
     boolean lenient() default false;
+
+    /**
+     * Whether the tests' clock is manual ({@code SimulatedTouchConfiguration.manualClock()}):
+     * the scripts' pauses pass only when the test says; true in any scope makes the tests in
+     * it so.
+     *
+     * @return whether the clock is manual
+     */
+    boolean manualClock() default false;
 }

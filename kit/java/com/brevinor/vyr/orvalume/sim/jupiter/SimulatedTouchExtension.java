@@ -376,6 +376,9 @@ public final class SimulatedTouchExtension
             if (scope.lenient()) {
                 configuration = configuration.lenient();
             }
+            if (scope.manualClock()) {
+                configuration = configuration.manualClock();
+            }
             if (scope.cleanupTimeoutMillis() != 0) {
                 configuration = configuration.cleanupTimeout(
                         Duration.ofMillis(scope.cleanupTimeoutMillis()));
