@@ -353,26 +353,27 @@ final class DeviceRun implements TestRun {
         return false;
     }
 
-    // On the device such a manager's client and thread run on until the process ends, and
-    // its gestures reach nobody.
+    // On the device such a manager's client and its thread run on until the process ends
+    // (and, collected, its gestures reach nobody).
     private static AssertionError collectedWithoutRelease(ListenerCalls.Made made) {
-        AssertionError failure = new AssertionError("a " + made.mClassName + " made during the "
-                + "test was collected without release(): on the device its client and its thread "
-                + "run on until the process ends and its gestures are lost; release it (or use "
-                + "try-with-resources). It was made at "
-                + BoundedCleanup.topFrames(made.where()) + " (the failure's stack)");
-        failure.setStackTrace(made.where());
-        return failure;
+        return madeFailure(made, " made during the test was collected without release(): on "
+                + "the device its client and its thread run on until the process ends and its "
+                + "gestures are lost; release it (or use try-with-resources).");
     }
 
-    // On the device such a manager's client and thread run on until the process ends.
     private static AssertionError leftSetUp(ListenerCalls.Made made) {
-        AssertionError failure = new AssertionError("a " + made.mClassName + " that the test's "
-                + "code made was left set up at its end: on the device its client and its thread "
-                + "run on until the process ends; release it (or use try-with-resources), make "
-                + "it with newTouchManager(), or make the rule or extension lenient(). It was "
-                + "made at " + BoundedCleanup.topFrames(made.where()) + " (the failure's stack)");
-        failure.setStackTrace(made.where());
+        return madeFailure(made, " that the test's code made was left set up at its end: on the "
+                + "device its client and its thread run on until the process ends; release it "
+                + "(or use try-with-resources), make it with newTouchManager(), or make the rule "
+                + "or extension lenient().");
+    }
+
+    // The failure about a manager, whose stack is where the manager was made.
+    private static AssertionError madeFailure(ListenerCalls.Made made, String what) {
+        StackTraceElement[] where = made.where();
+        AssertionError failure = new AssertionError("a " + made.mClassName + what
+                + " It was made at " + BoundedCleanup.topFrames(where) + " (the failure's stack)");
+        failure.setStackTrace(where);
         return failure;
     }
 

@@ -1,6 +1,7 @@
 package com.brevinor.vyr.orvalume.sim;
 
 import com.brevinor.vyr.orvalume.TouchManager;
+import com.brevinor.vyr.orvalume.sim.internal.TestRun;
 
 import java.time.Duration;
 import java.util.List;
@@ -16,6 +17,7 @@ import java.util.function.UnaryOperator;
  */
 public abstract class SimulatedTouchAdapter<A extends SimulatedTouchAdapter<A>> {
     private volatile SimulatedTouchConfiguration mConfiguration;
+    private volatile TestRun mRun; // the run of the test that this adapter opened, or null
 
     /**
      * Makes an adapter with a configuration.
@@ -36,7 +38,33 @@ public abstract class SimulatedTouchAdapter<A extends SimulatedTouchAdapter<A>> 
      * @return the test's handle on the device
      * @throws IllegalStateException outside a test
      */
-    public abstract SimulatedTouchSession session();
+    public final SimulatedTouchSession session() {
+        TestRun run = mRun;
+        if (run == null) {
+            throw noTest();
+        }
+        return run.session();
+    }
+
+    /**
+     * Tells the adapter the run of the test it opened, or, with null, that the test ended.
+     *
+     * @param run the test's run, or null
+     */
+    protected final void running(TestRun run) {
+        mRun = run;
+    }
+
+    /**
+     * Ends the adapter's hold on a run once it is closed: a later test's stays.
+     *
+     * @param run the run that was closed
+     */
+    protected final void ended(TestRun run) {
+        if (mRun == run) {
+            mRun = null;
+        }
+    }
 
     /** @return the configuration of this adapter's tests, or null if they name their own */
     protected final SimulatedTouchConfiguration configuration() {

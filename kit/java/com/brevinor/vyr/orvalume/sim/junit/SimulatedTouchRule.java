@@ -66,8 +66,6 @@ import org.junit.runners.model.Statement;
  */
 public final class SimulatedTouchRule extends SimulatedTouchAdapter<SimulatedTouchRule>
         implements TestRule {
-    private volatile TestRun mRun; // the running test's
-
     private SimulatedTouchRule(SimulatedTouchConfiguration configuration) {
         super(configuration);
     }
@@ -166,21 +164,6 @@ public final class SimulatedTouchRule extends SimulatedTouchAdapter<SimulatedTou
     }
 
     /**
-     * Returns the running test's handle on the device.
-     *
-     * @return the test's session
-     * @throws IllegalStateException outside a test
-     */
-    @Override
-    public SimulatedTouchSession session() {
-        TestRun run = mRun;
-        if (run == null) {
-            throw noTest();
-        }
-        return run.session();
-    }
-
-    /**
      * Runs the test with the device; called by JUnit. Before the test it waits for the
      * device's turn and loads the script, with the speed and passes; after it, whether the
      * test passed, failed or threw, it waits for the listeners, releases every touch manager
@@ -202,7 +185,7 @@ public final class SimulatedTouchRule extends SimulatedTouchAdapter<SimulatedTou
                 TestRun run = TestRuns.open(configuration(), new TestId(
                         description.getClassName(), method != null ? method : "test",
                         description.getDisplayName(), null));
-                mRun = run;
+                running(run);
                 Throwable failure = null;
                 try {
                     base.evaluate();
@@ -214,7 +197,7 @@ public final class SimulatedTouchRule extends SimulatedTouchAdapter<SimulatedTou
                     outcome = run.close(failure,
                             failure instanceof AssumptionViolatedException);
                 } finally {
-                    mRun = null;
+                    ended(run);
                 }
                 if (failure != null) {
                     throw failure;

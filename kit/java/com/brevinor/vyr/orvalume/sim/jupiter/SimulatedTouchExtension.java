@@ -102,8 +102,6 @@ public final class SimulatedTouchExtension
     private static final ExtensionContext.Namespace NAMESPACE =
             ExtensionContext.Namespace.create(SimulatedTouchExtension.class);
 
-    private volatile TestRun mRun; // the running test's, when this extension opened it
-
     /**
      * Makes the extension that {@link SimulatedTouch} registers (or {@code @ExtendWith}): its
      * script and settings come from the {@link SimulatedTouch} annotations of the test and
@@ -211,21 +209,6 @@ public final class SimulatedTouchExtension
     }
 
     /**
-     * Returns the handle on the device of the test that this extension runs.
-     *
-     * @return the test's session
-     * @throws IllegalStateException outside a test
-     */
-    @Override
-    public SimulatedTouchSession session() {
-        TestRun run = mRun;
-        if (run == null) {
-            throw noTest();
-        }
-        return run.session();
-    }
-
-    /**
      * Takes the device and loads the script; called by JUnit before each test. Where another
      * {@code SimulatedTouchExtension} runs the test (one in a field beside
      * {@link SimulatedTouch}), it leaves the test to that one.
@@ -247,7 +230,7 @@ public final class SimulatedTouchExtension
         TestRun run = TestRuns.open(configuration, new TestId(
                 context.getRequiredTestClass().getName(), method, context.getDisplayName(),
                 invocation(context)));
-        mRun = run;
+        running(run);
         context.getStore(NAMESPACE).put(Turn.class, new Turn(this, run));
     }
 
@@ -449,9 +432,7 @@ public final class SimulatedTouchExtension
             try {
                 outcome = mRun.close(testFailure, testFailure instanceof TestAbortedException);
             } finally {
-                if (mOwner.mRun == mRun) {
-                    mOwner.mRun = null;
-                }
+                mOwner.ended(mRun);
             }
             if (context != null) {
                 Path picture = outcome.picture();
