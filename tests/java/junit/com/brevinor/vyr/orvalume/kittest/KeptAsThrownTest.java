@@ -179,20 +179,27 @@ public class KeptAsThrownTest {
     }
 
     @Test
-    public void aTestThatPassesWithItsExpectedExceptionWritesNoPicture() {
-        File folder = new File(System.getProperty("com.brevinor.vyr.orvalume.sim.pictures.dir"));
-        for (String test : new String[] {"expectsItsOwnFailure", "expectsItsOwnFailureInside"}) {
-            File[] before = folder.listFiles((dir, name) -> name.contains(test));
-            for (File old : before == null ? new File[0] : before) {
-                assertTrue(old.delete());
+    public void aTestThatPassesWithItsExpectedExceptionWritesNoPicture() throws Exception {
+        // A folder of its own for the pictures, so that nothing else's are counted.
+        String property = "com.brevinor.vyr.orvalume.sim.pictures.dir";
+        String before = System.getProperty(property);
+        File folder = Files.createTempDirectory("touchmgr-no-pictures-").toFile();
+        System.setProperty(property, folder.toString());
+        try {
+            Result result = Runs.run(ExpectedOutside.class, ExpectedInside.class);
+            assertEquals(Runs.traces(result), 0, result.getFailureCount());
+            assertEquals(2, result.getRunCount());
+            String[] pictures = folder.list();
+            assertTrue("a passing test left " + Arrays.toString(pictures),
+                    pictures == null || pictures.length == 0);
+        } finally {
+            if (before == null) {
+                System.clearProperty(property);
+            } else {
+                System.setProperty(property, before);
             }
+            folder.delete();
         }
-        Result result = Runs.run(ExpectedOutside.class, ExpectedInside.class);
-        assertEquals(Runs.traces(result), 0, result.getFailureCount());
-        assertEquals(2, result.getRunCount());
-        File[] pictures = folder.listFiles((dir, name) -> name.contains("expectsItsOwnFailure"));
-        assertTrue("a passing test left " + Arrays.toString(pictures),
-                pictures == null || pictures.length == 0);
     }
 
     /** An assumption that fails skips its test whatever the kit met. */
