@@ -187,11 +187,12 @@ release=$(grep -o '^JAVA_VERSION="[0-9]*' "$JAVA_HOME/release")
 run_tool() {
   local project=$1 repository=file://$2/share/maven-repo cache=$3
   if [[ $tool == maven ]]; then
-    (cd "$project" && MAVEN_OPTS=$maven_opts mvn -B -s "$kit/share/doc/zunttouchmgrjni/settings.xml" \
+    (cd "$project" && MAVEN_OPTS=$maven_opts bounded "the Maven build of $project" \
+       mvn -B -s "$kit/share/doc/zunttouchmgrjni/settings.xml" \
        -Dmaven.repo.local="$cache" -Dtouchkit.repository="$repository" clean test)
   else
-    (cd "$project" && GRADLE_USER_HOME=$cache gradle --offline --no-daemon --console=plain \
-       -PtouchkitRepository="$repository" test)
+    (cd "$project" && GRADLE_USER_HOME=$cache bounded "the Gradle build of $project" \
+       gradle --offline --no-daemon --console=plain -PtouchkitRepository="$repository" test)
   fi >"$cache.log" 2>&1
 }
 # Fails if Maven's log in $1 has a warning: about checksums that Debian's repository lacks

@@ -146,7 +146,8 @@ EOF
 # Runs `mvn test` on the project against the moved kit; its output goes to $1.
 run_maven() {
   # The kit's own settings, as its README has the user put them.
-  (cd "$project" && mvn -o -B -s "$kit/share/doc/zunttouchmgrjni/settings.xml" \
+  (cd "$project" && bounded "the Maven build of $project" \
+     mvn -o -B -s "$kit/share/doc/zunttouchmgrjni/settings.xml" \
      -Dmaven.repo.local="$scratch/cache" -Daether.offline.protocols=file \
      -Dtouchkit.repository="file://$kit/share/maven-repo" test) >"$1" 2>&1
 }

@@ -7,6 +7,19 @@ fail() {
   exit 1
 }
 
+# bounded WHAT COMMAND...: runs the command, ended if it has not within its bound (the
+# build tool's run, its tests with the kit's own cleanup bounds of seconds, ends within a few
+# minutes; a kit or a guard that hangs a user's run must fail here, not at CTest's limit).
+bounded() {
+  local what=$1 status=0
+  shift
+  timeout --kill-after=10 "${TOUCHMGR_USER_RUN_BOUND:-300}" "$@" || status=$?
+  if ((status == 124 || status == 137)); then
+    fail "$what did not end within ${TOUCHMGR_USER_RUN_BOUND:-300} seconds: the kit hangs a user's run"
+  fi
+  return "$status"
+}
+
 # install_moved_kit BUILD SCRATCH: empties SCRATCH, installs BUILD into it and moves the
 # tree; sets scratch to SCRATCH's real path and kit to the moved tree.
 install_moved_kit() {
