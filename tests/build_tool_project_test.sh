@@ -271,7 +271,7 @@ fi
 rm -rf "$own/target" "$own/build" "$own/.gradle"
 script='for folder in "${@:2:$1}"; do mount -t tmpfs none "$folder" || exit 99; done'
 script+='; shift $(($1 + 1)); "$@"'
-export -f run_tool
+export -f run_tool bounded fail
 export tool scratch kit maven_opts
 status=0
 unshare -m bash -c "$script" hide "${#hide[@]}" "${hide[@]}" \

@@ -216,7 +216,7 @@ grep -q '<artifactId>touchmanager-natives</artifactId></exclusion>' "$project/po
   fail "the natives' jar was not excluded"
 rm -rf "$project/target"
 set +e
-timeout --kill-after=10 240 bash -c "$(declare -f run_maven); project='$project' scratch='$scratch' kit='$kit' run_maven '$scratch/natives.log'"
+timeout --kill-after=10 240 bash -c "$(declare -f run_maven bounded fail); project='$project' scratch='$scratch' kit='$kit' run_maven '$scratch/natives.log'"
 status=$?
 set -e
 ((status != 124 && status != 137)) || { cat "$scratch/natives.log"; fail "the build without natives hung for 240 seconds"; }
