@@ -104,7 +104,7 @@ public class DriveTest {
     }
 
     @Test
-    public void aTestPerformsGesturesWhenItChooses() throws InterruptedException {
+    public void aTestPerformsGesturesWhenItChooses() throws Exception {
         Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the performing tests did not end",
                 Performs.class);
         assertEquals(Runs.traces(result), 1, result.getFailureCount());
@@ -115,6 +115,11 @@ public class DriveTest {
                 "a gesture listener of TouchManager threw on thread \""));
         assertEquals("java.lang.IllegalStateException: the listener's own",
                 String.valueOf(failure.getCause()));
+        // Its picture marks the gesture whose listener threw.
+        String picture = new String(java.nio.file.Files.readAllBytes(
+                KeptAsThrownTest.pictureNamedBeside("aListenersFailureComesOut", failure)),
+                java.nio.charset.StandardCharsets.UTF_8);
+        assertTrue(picture, picture.contains("#1 id 3 threw IllegalStateException"));
     }
 
     public static class Clocked {
