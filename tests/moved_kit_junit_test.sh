@@ -2,8 +2,9 @@
 # The kit's own user-test cases against the installed and moved kit, with its jars alone on
 # the class path (no library path: the natives load from their jar), judged from JUnit's
 # report: listeners that throw on every executor, natives that cannot load (one after
-# another and in parallel), a subclass's leftover manager, and another library's thread
-# that throws during a parallel run.
+# another and in parallel), a subclass's leftover manager, another library's thread that
+# throws during a parallel run, the test's own throwable kept as thrown, managers the app
+# drops collected, strictness, the test's executor and the device driven by the test.
 #
 # Usage: moved_kit_junit_test.sh --build DIR --scratch DIR --java JAVA --junit CLASSPATH
 #          --tests JAR
@@ -39,7 +40,12 @@ env -u LD_LIBRARY_PATH -u ZUNTSIM_SCRIPT "$java" -Xcheck:jni -cp "$classpath" \
   com.brevinor.vyr.orvalume.kittest.ExecutorFailureTest \
   com.brevinor.vyr.orvalume.kittest.NativesTest \
   com.brevinor.vyr.orvalume.kittest.IsolationTest \
-  com.brevinor.vyr.orvalume.kittest.ParallelTest >"$scratch/junit.log" 2>&1 || status=$?
+  com.brevinor.vyr.orvalume.kittest.ParallelTest \
+  com.brevinor.vyr.orvalume.kittest.KeptAsThrownTest \
+  com.brevinor.vyr.orvalume.kittest.ManagerLifetimeTest \
+  com.brevinor.vyr.orvalume.kittest.StrictnessTest \
+  com.brevinor.vyr.orvalume.kittest.TestExecutorTest \
+  com.brevinor.vyr.orvalume.kittest.DriveTest >"$scratch/junit.log" 2>&1 || status=$?
 cat "$scratch/junit.log"
 ((status == 0)) || fail "JUnit ended with status $status"
 grep -q '^OK (' "$scratch/junit.log" || fail "JUnit did not report OK"
