@@ -12,25 +12,31 @@ namespace kit {
 namespace {
 
 constexpr char kCyclesClass[] = "com/brevinor/vyr/orvalume/bench/kit/KitCycles";
+constexpr char kDriveClass[] = "com/brevinor/vyr/orvalume/bench/kit/DriveCycles";
 
 struct Fixture {
   JNIEnv* env = nullptr;
   jclass cycles = nullptr;
+  jclass drive = nullptr;
 };
 Fixture gFixture;
 
-paired::Batch batch(const char* method) {
-  return [method](int64_t count) {
+paired::Batch batchOf(jclass* cls, const char* method) {
+  return [cls, method](int64_t count) {
     JNIEnv* env = gFixture.env;
-    jmethodID run = env->GetStaticMethodID(gFixture.cycles, method, "(J)D");
+    jmethodID run = env->GetStaticMethodID(*cls, method, "(J)D");
     if (run == nullptr) {
       bench::failed(env, method);
       return -1.0;
     }
-    const jdouble seconds = env->CallStaticDoubleMethod(gFixture.cycles, run, count);
+    const jdouble seconds = env->CallStaticDoubleMethod(*cls, run, count);
     return bench::failed(env, method) ? -1.0 : seconds;
   };
 }
+
+paired::Batch batch(const char* method) { return batchOf(&gFixture.cycles, method); }
+
+paired::Batch drive(const char* method) { return batchOf(&gFixture.drive, method); }
 
 }  // namespace
 
@@ -60,6 +66,30 @@ void add(JNIEnv* env, paired::Report& report) {
              [](const std::vector<double>& r) {
                return paired::Pair{r[2], r[3]};
              });
+
+  // Driving the device: perform's round trip, and the manual clock's steps.
+  gFixture.drive = bench::globalClass(env, kDriveClass);
+  if (gFixture.drive == nullptr) return report.fail("the kit's drive cycles");
+  const auto& performed = report.add(
+      "kit/perform", {{"perform", drive("perform")}, {"floor", drive("replayAndHandOff")}});
+  report.row(
+      "kit: perform of one gesture, its listener done, over a replay's delivery of it and a "
+      "two-way hand-off between two threads",
+      performed,
+      [](const std::vector<double>& r) {
+        return paired::Pair{r[0], r[1]};
+      },
+      1.5);
+  const auto& clocked = report.add(
+      "kit/manual_clock", {{"clocked", drive("clocked")}, {"unpaused", drive("unpaused")}});
+  report.row(
+      "kit: 100 gestures with 10 s of pauses stepped to the end on the manual clock, over the "
+      "same replayed without pauses",
+      clocked,
+      [](const std::vector<double>& r) {
+        return paired::Pair{r[0], r[1]};
+      },
+      1.2);
 }
 
 }  // namespace kit
