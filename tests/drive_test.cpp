@@ -410,13 +410,17 @@ TEST_F(DriveTest, PerformRefusesAMalformedScriptWithTheReadersLine) {
 TEST_F(DriveTest, PerformIsFencedByDeinit) {
   load("feature 1 supported gestures\n");
   Client& a = client("A");
+  zsim_delivery_state state{};
+  // The client's own replay, of no gesture, has left: only the perform's delivery counts.
+  EXPECT_TRUE(eventually([&] {
+    return zsim_delivery_state_of(a.owner.get(), &state) && state.deliveries_in_flight == 0;
+  })) << "the client's own replay never left";
   log_.hold(true);
   zsim_perform_result out{};
   int status = 1;
   std::thread performing(
       [&] { status = zsim_perform_text("p", 1, "gesture 1\ngesture 2\n", 20, &out, nullptr, 0); });
   dog_.bound("the performed gesture never came", [this] { log_.awaitCount(1); });
-  zsim_delivery_state state{};
   ASSERT_TRUE(zsim_delivery_state_of(a.owner.get(), &state));
   EXPECT_EQ(1, state.deliveries_in_flight) << "the perform's delivery was not in flight";
 
