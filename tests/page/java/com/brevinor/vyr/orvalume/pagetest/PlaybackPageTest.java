@@ -165,8 +165,10 @@ public class PlaybackPageTest {
         double moving = hashSeconds();
         assertTrue("the address while playing: " + moving, moving > 0 && moving <= 2.55);
         sBrowser.pressSpace();
+        // The address keeps whole milliseconds, rounded: half of one either way, and the
+        // doubles' own error beside it.
         assertEquals("the address when paused", sBrowser.number("playback.time()") / 1000,
-                hashSeconds(), 0.0005);
+                hashSeconds(), 0.0005 + 1e-9);
         sBrowser.evaluate("location.hash = '#t=1.0'");
         awaitState("playback.time() === 1000", "the playhead to follow the address");
         assertShows(1000);
