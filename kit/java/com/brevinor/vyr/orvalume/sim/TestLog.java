@@ -36,20 +36,6 @@ final class TestLog {
         for (LogLine line : log.subList(from, log.size())) {
             text.append("\n    ").append(line);
         }
-        return new CapturedLog(text.toString());
-    }
-
-    /** The log of a failed test, shown with its failure. */
-    private static final class CapturedLog extends Throwable {
-        private static final long serialVersionUID = 1L;
-
-        CapturedLog(String text) {
-            super(text, null, false, false);
-        }
-
-        @Override
-        public String toString() {
-            return getMessage();
-        }
+        return new DeviceRun.Note(text.toString());
     }
 }

@@ -299,11 +299,7 @@ final class Waits {
     }
 
     static String describe(Duration timeout) {
-        long nanos = nanos(timeout);
-        if (nanos % 1_000_000_000L == 0) {
-            return describe(nanos / 1_000_000_000L, TimeUnit.SECONDS);
-        }
-        return describe(TimeUnit.NANOSECONDS.toMillis(nanos), TimeUnit.MILLISECONDS);
+        return BoundedCleanup.describe(nanos(timeout));
     }
 
     static long nanos(Duration timeout) {
