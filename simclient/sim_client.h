@@ -45,6 +45,7 @@ class SimClient : public orvaLume::TouchManagerClient {
   bool initialized = false;
   bool stopped = false;
   bool stoppedInItsCallback = false;  // deinit came from one of its deliveries' callbacks
+  bool fenced = false;                // by zsim_replay_fence: stopped, and no longer listed
   int deliveriesInFlight = 0;
   int deinitsWaiting = 0;  // for tests, which wait to see a deinit waiting
   // Set once, by init, when the client replays a script; read without the lock, so that

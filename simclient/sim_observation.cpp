@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "sim_replay.h"
 
@@ -25,6 +26,11 @@ std::shared_ptr<ReplayProgress> progressOf(const void* client) {
   return replay != nullptr ? replay->progress() : nullptr;
 }
 
+bool isFenced(uint64_t id) {
+  const auto& fenced = replays().fenced;
+  return std::find(fenced.begin(), fenced.end(), id) != fenced.end();
+}
+
 }  // namespace
 }  // namespace zuntsim
 
@@ -40,7 +46,10 @@ uint64_t zsim_replay_gesture_count(void) { return zuntsim::replays().delivered.l
 
 size_t zsim_replay_running(void) {
   std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
-  return zuntsim::replays().running.size();
+  const auto& running = zuntsim::replays().running;
+  return static_cast<size_t>(std::count_if(running.begin(), running.end(), [](const auto& entry) {
+    return !zuntsim::isFenced(entry.first);
+  }));
 }
 
 int zsim_replay_stop_all(void) {
@@ -51,10 +60,49 @@ int zsim_replay_stop_all(void) {
   for (const auto& entry : all.running) entry.second->requestStop();
   const uint64_t last = all.lastId;
   all.left.wait(lock, [&all, last] {
-    return std::none_of(all.running.begin(), all.running.end(),
-                        [last](const auto& entry) { return entry.first <= last; });
+    return std::none_of(all.running.begin(), all.running.end(), [last](const auto& entry) {
+      return entry.first <= last && !zuntsim::isFenced(entry.first);
+    });
   });
   return 0;
+}
+
+size_t zsim_replay_fence(uint64_t after, uint64_t upto) {
+  using zuntsim::replays;
+  using zuntsim::sim;
+  std::vector<uint64_t> ids;
+  {
+    // The clients first: from now on no delivery of theirs begins.
+    std::lock_guard<std::mutex> lock(sim().mutex);
+    for (zuntsim::SimClient* client : sim().live) {
+      const zuntsim::Replay* replay = client->replayOrNull();
+      const uint64_t id = replay != nullptr ? replay->id() : 0;
+      if (id <= after || id > upto || client->fenced) continue;
+      client->fenced = true;
+      client->stopped = true;
+      ids.push_back(id);
+    }
+  }
+  auto& all = replays();
+  {
+    std::lock_guard<std::mutex> lock(all.mutex);
+    // Those that have left need no fence: the list holds only the running.
+    all.fenced.erase(std::remove_if(all.fenced.begin(), all.fenced.end(),
+                                    [&all](uint64_t id) {
+                                      return std::none_of(
+                                          all.running.begin(), all.running.end(),
+                                          [id](const auto& entry) { return entry.first == id; });
+                                    }),
+                     all.fenced.end());
+    // A running replay is alive: its thread holds its client until it has left the list.
+    for (const auto& entry : all.running) {
+      if (std::find(ids.begin(), ids.end(), entry.first) == ids.end()) continue;
+      entry.second->requestStop();
+      all.fenced.push_back(entry.first);
+    }
+  }
+  all.left.notify_all();
+  return ids.size();
 }
 
 bool zsim_replay_status_of(const void* client, zsim_replay_status* out) {
@@ -93,7 +141,7 @@ size_t zsim_replay_statuses(zsim_replay_status* out, size_t capacity) {
   size_t found = 0;
   for (const zuntsim::SimClient* client : zuntsim::sim().live) {
     const zuntsim::Replay* replay = client->replayOrNull();
-    if (replay == nullptr) continue;
+    if (replay == nullptr || client->fenced) continue;
     if (found < capacity) out[found] = replay->progress()->get();
     ++found;
   }

@@ -101,7 +101,7 @@ bool Replay::start(Claim claim) {
     // Running from now on, so that a count or a stop of the replays includes this one.
     std::lock_guard<std::mutex> lock(replays().mutex);
     id_ = ++replays().lastId;
-    replays().running.emplace_back(id_, this);
+    replays().running.emplace_back(id_.load(), this);
   }
   // On the clock before the thread starts: an advance from now on waits for its first turn.
   if (pace_.clock != nullptr) participant_ = joinClock(pace_.clock, this);
@@ -109,7 +109,7 @@ bool Replay::start(Claim claim) {
   // the claim, dropped last, may destroy this replay.
   startDeliveryThread(
       "zuntsim-replay", vm, std::move(claim), [this](Claim& claimed) { run(claimed); },
-      [id = id_, progress = progress_, participant = participant_] {
+      [id = id_.load(), progress = progress_, participant = participant_] {
         if (participant != nullptr) leaveClock(participant);
         leaveRunning(id);
         progress->end();

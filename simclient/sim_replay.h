@@ -84,6 +84,8 @@ class Replay {
   // Callbacks that have returned.
   size_t delivered() const { return delivered_.load(); }
   const std::shared_ptr<ReplayProgress>& progress() const { return progress_; }
+  // Its place in the order of start, from 1; 0 before it starts.
+  uint64_t id() const { return id_.load(); }
 
  private:
   // Waits until the gesture may be delivered; false once the replay is stopped.
@@ -104,7 +106,8 @@ class Replay {
   const std::shared_ptr<const GestureScript> script_;
   const ReplayPace pace_;
   const std::shared_ptr<ReplayProgress> progress_;
-  uint64_t id_ = 0;  // in the list of running replays
+  // In the list of running replays; set by start, read by a fence under the client's lock.
+  std::atomic<uint64_t> id_{0};
   std::mutex mutex_;
   std::condition_variable changed_;
   // Guarded by mutex_.
@@ -125,6 +128,9 @@ struct Replays {
   std::condition_variable left;  // a replay left the running ones
   // Guarded by mutex.
   std::vector<std::pair<uint64_t, Replay*>> running;  // by id, in order of start
+  // Of those, the ones fenced off (zsim_replay_fence): no longer counted, waited for or
+  // listed, while their thread stays in a callback that no stop can end.
+  std::vector<uint64_t> fenced;
   uint64_t lastId = 0;
   ReplayPace pace;
   std::atomic<uint64_t> delivered{0};

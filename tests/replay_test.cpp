@@ -4,6 +4,7 @@
 // environment.
 #include <fcntl.h>
 #include <unistd.h>
+#include <zuntsim/drive.h>
 #include <zuntsim/operations.h>
 #include <zuntsim/replay_observation.h>
 #include <zuntsim/script_store.h>
@@ -13,7 +14,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -798,6 +801,62 @@ TEST_F(ReplayTest, StopAllEndsEveryReplayOnceTheCallbackUnderWayHasReturned) {
   env_->CallVoidMethod(other, env_->GetMethodID(managerClass_, "release", "()V"));
   EXPECT_EQ("", takeException(env_));
   EXPECT_EQ(1, probeInt("count"));
+}
+
+// A callback that never returns: its client is fenced off, and a later replay is counted,
+// listed and stopped without it; once the callback returns, the fenced replay delivers
+// nothing more.
+TEST_F(ReplayTest, AFencedReplayIsLeftOutAndDeliversNothingMore) {
+  load("feature 1 supported gestures\ngesture 1\ngesture 2\n");
+  const uint64_t before = zsim_replay_started();
+  start();
+  const void* held = zsim_latest_client();
+  tellProbe("holdAt", "(I)V", 1);
+  ASSERT_EQ("", call("enable", "(I)V", kGestureFeature));
+  ASSERT_TRUE(awaitCount(1));
+  const uint64_t upto = zsim_replay_started();
+
+  load("feature 1 supported gestures\npause 3600000\ngesture 3\n");
+  LocalFrame frame(env_);
+  jobject later = env_->NewObject(managerClass_, env_->GetMethodID(managerClass_, "<init>", "()V"));
+  ASSERT_EQ("", takeException(env_));
+  const void* pausing = zsim_latest_client();
+  env_->CallVoidMethod(later, env_->GetMethodID(managerClass_, "enable", "(I)V"), kGestureFeature);
+  ASSERT_EQ("", takeException(env_));
+  awaitReplay([](const auto& s) { return s.phase == ZSIM_REPLAY_PAUSING; }, pausing);
+  ASSERT_EQ(2u, zsim_replay_running());
+
+  EXPECT_EQ(1u, zsim_replay_fence(before, upto));
+  EXPECT_EQ(0u, zsim_replay_fence(before, upto)) << "fenced twice";
+  EXPECT_EQ(1u, zsim_replay_running());
+  zsim_replay_status statuses[4];
+  ASSERT_EQ(1u, zsim_replay_statuses(statuses, 4));
+  EXPECT_EQ(ZSIM_REPLAY_PAUSING, statuses[0].phase) << describe(statuses[0]);
+
+  // The stop of the rest does not wait for the fenced callback.
+  auto stopped = std::make_shared<std::promise<int>>();
+  std::future<int> stop = stopped->get_future();
+  std::thread([stopped] { stopped->set_value(zsim_replay_stop_all()); }).detach();
+  // Within seconds, so that a stop that waits for the fenced callback fails, not hangs.
+  const bool returned = stop.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "stop_all waited for the fenced replay";
+  EXPECT_EQ(0u, zsim_replay_running());
+  // Gestures on demand reach the later client alone.
+  const std::string gesture = "gesture 4\n";
+  zsim_perform_result performed{};
+  EXPECT_EQ(ZSIM_DRIVE_OK,
+            zsim_perform_text("now", 3, gesture.data(), gesture.size(), &performed, nullptr, 0));
+  EXPECT_EQ(1u, performed.recipients);
+
+  tellProbe("cue", "()V");
+  const zsim_replay_status status = awaitReplay(ended, held);
+  EXPECT_EQ(1u, status.delivered) << describe(status);
+  EXPECT_EQ(1, probeInt("count")) << "the fenced client delivered again";
+  if (returned) {
+    EXPECT_EQ(0, stop.get());
+  }
+  env_->CallVoidMethod(later, env_->GetMethodID(managerClass_, "release", "()V"));
+  EXPECT_EQ("", takeException(env_));
 }
 
 std::atomic<int> gStopFromCallback{0};

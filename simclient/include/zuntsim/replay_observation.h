@@ -19,7 +19,7 @@ ZUNTSIM_API size_t zsim_replay_delivered(const void* client);
 ZUNTSIM_API uint64_t zsim_replay_gesture_count(void);
 
 /* Replays whose thread can still deliver: started and not yet ended, whether by its last
- * gesture, by deinit or by zsim_replay_stop_all. */
+ * gesture, by deinit or by zsim_replay_stop_all, and not fenced off. */
 ZUNTSIM_API size_t zsim_replay_running(void);
 
 /* Ends every replay running now and waits until each one's thread has left the VM: when
@@ -27,6 +27,14 @@ ZUNTSIM_API size_t zsim_replay_running(void);
  * answer from their scripts. -1, doing nothing, on a replay's own thread, which would wait
  * for itself. */
 ZUNTSIM_API int zsim_replay_stop_all(void);
+
+/* Fences off the clients whose replay started after the mark after and no later than the
+ * mark upto (marks of zsim_replay_started), for a test whose callback never returns: each
+ * is stopped as deinit stops it, without waiting, so that no delivery of its begins again,
+ * and is left out from then on of zsim_replay_running, zsim_replay_stop_all and
+ * zsim_replay_statuses. A callback under way ends when it will; the client lives until its
+ * deinit, which waits for that callback. Returns how many clients it fenced off. */
+ZUNTSIM_API size_t zsim_replay_fence(uint64_t after, uint64_t upto);
 
 /* Where a replay's thread is. Each gesture of each pass goes through the feature's hold
  * (while it is disabled), its pause (when it has one at the speed set), the feature's hold
@@ -70,7 +78,8 @@ ZUNTSIM_API uint64_t zsim_replays_changes(void);
  * test counts the replays of its own. */
 ZUNTSIM_API uint64_t zsim_replay_started(void);
 
-/* The status of the replay of every client that exists now, in order of creation: at most
+/* The status of the replay of every client that exists now and is not fenced off, in order
+ * of creation: at most
  * capacity of them are stored in out, and the number of such replays is returned. */
 ZUNTSIM_API size_t zsim_replay_statuses(zsim_replay_status* out, size_t capacity);
 
