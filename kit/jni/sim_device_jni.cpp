@@ -1,7 +1,8 @@
 // The natives of com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice: a script for the
-// replay of later clients, from a file or from text, the pace of later replays, the count
-// and the stop of running ones, the reset, and the process's log priority. Names, paths and texts
-// come as UTF-8 bytes, so that every character of a Java string reaches the reader as it is.
+// replay of later clients, from a file or from text, the pace of later replays, the count and
+// the stop of running ones, the fence of those stuck, the kit's warnings, the reset, and the
+// process's log priority. Names, paths and texts come as UTF-8 bytes, so that every character
+// of a Java string reaches the reader as it is.
 #include <android/log.h>
 #include <jni.h>
 #include <zuntsim/refusals.h>
@@ -149,6 +150,19 @@ jboolean nativeStopReplays(JNIEnv*, jclass) {
   return zsim_replay_stop_all() == 0 ? JNI_TRUE : JNI_FALSE;
 }
 
+// The clients of replays started after the mark after and no later than upto, stopped for good
+// without a wait for their callback under way, which may never return.
+jint nativeFenceReplays(JNIEnv*, jclass, jlong after, jlong upto) {
+  return static_cast<jint>(
+      zsim_replay_fence(static_cast<uint64_t>(after), static_cast<uint64_t>(upto)));
+}
+
+// A warning of the kit's in the process's log, beside the simulated client's own.
+void nativeWarn(JNIEnv* env, jclass, jbyteArray text) {
+  const std::string line = bytesOf(env, text);
+  __android_log_print(ANDROID_LOG_WARN, ZUNTSIM_LOG_TAG, "%s", line.c_str());
+}
+
 // What a test left on the device goes: its script and pace, and every refusal it asked for
 // with the reasons kept.
 void nativeReset(JNIEnv*, jclass) {
@@ -175,6 +189,10 @@ const JNINativeMethod kMethods[] = {
      reinterpret_cast<void*>(&nativeRunningReplays)},
     {const_cast<char*>("nativeStopReplays"), const_cast<char*>("()Z"),
      reinterpret_cast<void*>(&nativeStopReplays)},
+    {const_cast<char*>("nativeFenceReplays"), const_cast<char*>("(JJ)I"),
+     reinterpret_cast<void*>(&nativeFenceReplays)},
+    {const_cast<char*>("nativeWarn"), const_cast<char*>("([B)V"),
+     reinterpret_cast<void*>(&nativeWarn)},
     {const_cast<char*>("nativeReset"), const_cast<char*>("()V"),
      reinterpret_cast<void*>(&nativeReset)},
     {const_cast<char*>("nativeSetLogPriority"), const_cast<char*>("(I)V"),

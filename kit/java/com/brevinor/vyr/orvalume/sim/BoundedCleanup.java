@@ -1,14 +1,20 @@
 package com.brevinor.vyr.orvalume.sim;
 
+import java.util.ArrayList;
+import java.util.Iterator;
+import java.util.List;
 import java.util.concurrent.TimeUnit;
 import java.util.function.BooleanSupplier;
 
 /**
  * The cleanup's bound: each step that may wait for the client or a listener (the stop of the
  * replays, the release of the managers) runs on a cleanup thread kept between tests, and
- * the test waits for it at most its cleanup timeout. A step that outlives its bound is left
- * to finish; until it does, the device is unusable: the first test after it waits up to its
- * own bound for it, the tests after that fail at once. One per device.
+ * the test waits for it at most its cleanup timeout. A step that outlives its bound costs its
+ * test and no other: the test fails naming the thread it waits for, that thread is
+ * interrupted once, the test's clients are fenced off so that they deliver nothing more,
+ * and the step is abandoned, doing nothing more when it comes back. The next test gets a
+ * cleanup thread of its own, and each later test's log names the thread while it is still
+ * stuck. One per device.
  */
 final class BoundedCleanup {
     // The top frames of a stuck thread that its failure's message shows: build tools trim
@@ -16,110 +22,134 @@ final class BoundedCleanup {
     private static final int SHOWN_FRAMES = 5;
 
     private final ListenerCalls mCalls;
-    private final Object mStuckLock = new Object();
-    // A cleanup that outlived its bound, and what it was about; guarded by mStuckLock.
-    private CleanupThread mStuckCleanup;
-    private String mStuckReason;
-    private boolean mStuckWaitedFor;
-    private CleanupThread mIdle; // the thread kept between tests; guarded by mStuckLock
+    private final Object mLock = new Object();
+    // Guarded by mLock.
+    private CleanupThread mIdle; // the thread kept between tests
+    private final List<Stuck> mStuck = new ArrayList<>(); // of earlier tests, still stuck
 
     BoundedCleanup(ListenerCalls calls) {
         mCalls = calls;
     }
 
+    /** A thread that outlived a test's cleanup bound, for the logs of later tests. */
+    private static final class Stuck {
+        final Thread mThread;
+        final ListenerCalls.Call mCall; // the listener call it is in, or null
+        final String mWhat;
+        final BooleanSupplier mStill;
+
+        Stuck(Thread thread, ListenerCalls.Call call, String what, BooleanSupplier still) {
+            mThread = thread;
+            mCall = call;
+            mWhat = what;
+            mStill = still;
+        }
+    }
+
     /**
-     * Fails while a cleanup of an earlier test is still stuck. The first test after it waits
-     * for it up to nanos; the tests after that fail at once.
-     *
-     * @throws IllegalStateException naming the stuck thread and where it is
+     * One line for each thread that an earlier test's cleanup left stuck and that has still
+     * not returned, for the log of the test that starts now; those that returned are forgotten.
      */
-    void checkNotStuck(long nanos) {
-        CleanupThread stuck;
-        boolean waited;
-        synchronized (mStuckLock) {
-            stuck = mStuckCleanup;
-            waited = mStuckWaitedFor;
-            mStuckWaitedFor = true;
-        }
-        if (stuck == null) {
-            return;
-        }
-        if (!stuck.awaitIdle(waited ? 0 : nanos)) {
-            String reason;
-            synchronized (mStuckLock) {
-                reason = mStuckReason;
-            }
-            if (reason != null) {
-                throw new IllegalStateException("the simulated touch device is unusable: "
-                        + reason + "; that thread has still not returned");
+    List<String> stillStuck() {
+        List<String> lines = new ArrayList<>();
+        synchronized (mLock) {
+            for (Iterator<Stuck> it = mStuck.iterator(); it.hasNext();) {
+                Stuck stuck = it.next();
+                if (!stuck.mStill.getAsBoolean()) {
+                    it.remove();
+                    continue;
+                }
+                lines.add("thread \"" + stuck.mThread.getName() + "\", stuck since " + stuck.mWhat
+                        + (stuck.mCall != null ? " in a gesture listener called with "
+                                + stuck.mCall.mEvent : "")
+                        + ", has still not returned; its touch managers' clients are fenced off"
+                        + " and deliver nothing more");
             }
         }
-        recovered(stuck);
+        return lines;
+    }
+
+    /**
+     * Whether the step that the calling thread runs has been abandoned: its test has failed
+     * for it and a later one may hold the device, which the rest of the step must not touch.
+     */
+    static boolean abandoned() {
+        Thread thread = Thread.currentThread();
+        return thread instanceof CleanupThread && ((CleanupThread) thread).mAbandoned;
     }
 
     /**
      * Runs step on the cleanup thread and waits for it until deadline (of System.nanoTime()):
-     * null when it ended in time, else the failure that says which thread it waits for.
+     * null when it ended in time, else the failure that says which thread it waits for, once
+     * fence has fenced off the clients of the test and that thread has been interrupted.
      *
      * @param what what the message calls the step: "the cleanup after T"
      * @param nanos the whole bound, for the message
      */
-    AssertionError run(String what, Runnable step, long deadline, long nanos) {
+    AssertionError run(String what, Runnable step, long deadline, long nanos, Runnable fence) {
         CleanupThread worker = take();
         if (worker.run(step, deadline)) {
             giveBack(worker);
             return null;
         }
-        ListenerCalls.Call call = mCalls.anyRunningCall();
+        worker.abandon();
+        ListenerCalls.Call call = mCalls.runningCall();
+        if (call == null) {
+            call = mCalls.anyRunningCall();
+        }
         // A call begun outside any test is not tracked (a program pays nothing for the kit
         // there), but the observer saw its thread.
         Thread listener = call != null ? call.mThread : mCalls.untrackedListener();
         Thread stuckThread = listener != null ? listener : worker;
+        StackTraceElement[] stack = stuckThread.getStackTrace();
         String reason = what + " waited " + describe(nanos) + " for thread \""
                 + stuckThread.getName() + "\""
                 + (call != null ? ", where a gesture listener has not returned from " + call.mEvent
                         : listener != null ? ", where a gesture listener has not returned" : "")
-                + ", at " + topFrames(stuckThread.getStackTrace());
-        AssertionError failure = new AssertionError(reason
-                + "; the device stays unusable until it returns (its stack is the cause)",
-                new StuckThread(stuckThread));
-        synchronized (mStuckLock) {
-            mStuckCleanup = worker;
-            mStuckReason = reason;
-            mStuckWaitedFor = false;
+                + ", at " + topFrames(stack);
+        String fenced;
+        try {
+            fence.run();
+            fenced = "its touch managers' clients are fenced off and deliver nothing more";
+        } catch (RuntimeException | Error e) {
+            fenced = "its touch managers' clients could not be fenced off (" + e + ")";
+        }
+        // Once: a listener that takes an interrupt as its cue to end may end now; one that
+        // ignores it is left to itself.
+        if (stuckThread != worker) {
+            stuckThread.interrupt();
+        }
+        AssertionError failure = new AssertionError(reason + "; "
+                + (stuckThread != worker ? "the kit interrupted that thread once, " : "")
+                + fenced + ", and the next test gets a device of its own (the thread's stack is "
+                + "the cause)", new StuckThread(stuckThread, stack));
+        ListenerCalls.Call stuckCall = call;
+        BooleanSupplier still = call != null ? () -> mCalls.isRunning(stuckCall)
+                : listener != null ? () -> mCalls.untrackedListener() == listener
+                : worker::isBusy;
+        synchronized (mLock) {
+            mStuck.add(new Stuck(stuckThread, call, what, still));
         }
         return failure;
     }
 
     private CleanupThread take() {
-        synchronized (mStuckLock) {
+        synchronized (mLock) {
             CleanupThread worker = mIdle;
             mIdle = null;
             if (worker != null) {
                 return worker;
             }
         }
-        CleanupThread worker = new CleanupThread(this);
+        CleanupThread worker = new CleanupThread();
         worker.start();
         return worker;
     }
 
     private void giveBack(CleanupThread worker) {
-        synchronized (mStuckLock) {
+        synchronized (mLock) {
             mIdle = worker;
         }
-    }
-
-    // A stuck step came back at last: the device is whole again, and that thread idle.
-    void recovered(CleanupThread worker) {
-        synchronized (mStuckLock) {
-            if (mStuckCleanup != worker) {
-                return;
-            }
-            mStuckCleanup = null;
-            mStuckReason = null;
-        }
-        giveBack(worker);
     }
 
     // Where a thread is, in one line: from the library call it waits in (a lock, a sleep)
@@ -164,29 +194,29 @@ final class BoundedCleanup {
     private static final class StuckThread extends Throwable {
         private static final long serialVersionUID = 1L;
 
-        StuckThread(Thread thread) {
+        StuckThread(Thread thread, StackTraceElement[] stack) {
             super("thread \"" + thread.getName() + "\" is here", null, false, true);
-            setStackTrace(thread.getStackTrace());
+            setStackTrace(stack);
         }
     }
 
     /**
      * The thread that cleans up after the tests, one step at a time, kept between tests
-     * (starting one per test would cost more than the rest of the cleanup). One that does
-     * not finish its step in time is left to it, and the next cleanup starts another.
+     * (starting one per test would cost more than the rest of the cleanup). One whose step
+     * outlives its bound is abandoned: it ends once the step comes back, and the next
+     * cleanup starts another.
      */
     private static final class CleanupThread extends Thread {
         // How long the test watches for its step to end before it blocks.
         private static final long WATCH_NANOS = TimeUnit.MICROSECONDS.toNanos(50);
 
-        private final BoundedCleanup mOwner;
         private Runnable mStep; // guarded by this; null when idle
         private volatile boolean mDone;
+        volatile boolean mAbandoned;
 
-        CleanupThread(BoundedCleanup owner) {
+        CleanupThread() {
             super("zuntsim-cleanup");
             setDaemon(true); // a stuck one must not keep the VM from ending
-            mOwner = owner;
         }
 
         // Runs step here and waits for it until deadline; whether it ended in time.
@@ -208,17 +238,30 @@ final class BoundedCleanup {
             }
         }
 
+        synchronized boolean isBusy() {
+            return mStep != null;
+        }
+
+        // Its step has outlived its bound: the thread ends once the step comes back.
+        synchronized void abandon() {
+            mAbandoned = true;
+            notifyAll();
+        }
+
         @Override
         public void run() {
             while (true) {
                 Runnable step;
                 synchronized (this) {
-                    while (mStep == null) {
+                    while (mStep == null && !mAbandoned) {
                         try {
                             wait();
                         } catch (InterruptedException e) {
-                            // a cleanup thread ends only with the VM
+                            // a cleanup thread ends only with the VM or its abandoned step
                         }
+                    }
+                    if (mStep == null) {
+                        return;
                     }
                     step = mStep;
                 }
@@ -231,14 +274,11 @@ final class BoundedCleanup {
                     mStep = null;
                     mDone = true;
                     notifyAll();
+                    if (mAbandoned) {
+                        return;
+                    }
                 }
-                mOwner.recovered(this);
             }
-        }
-
-        // Waits at most nanos for the step under way to end; whether it has.
-        synchronized boolean awaitIdle(long nanos) {
-            return awaitOnThis(() -> mStep == null, System.nanoTime() + nanos);
         }
 
         // Under this object's lock: waits until deadline for done, through interrupts (kept

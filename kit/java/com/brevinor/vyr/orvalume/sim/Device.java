@@ -35,11 +35,13 @@ final class Device {
         boolean begun = false;
         try {
             long nanos = configuration.cleanupNanos();
-            mCleanup.checkNotStuck(nanos);
+            // Those of an earlier test that is stuck are fenced off, and not counted here.
             if (SimulatedTouchDevice.runningReplays() != 0) {
+                long upto = SimulatedTouchDevice.replaysStarted();
                 AssertionError stuck = mCleanup.run(
                         "the stop of the replays left running before " + test.displayName(),
-                        SimulatedTouchDevice::stopReplays, System.nanoTime() + nanos, nanos);
+                        SimulatedTouchDevice::stopReplays, System.nanoTime() + nanos, nanos,
+                        () -> SimulatedTouchDevice.fenceReplays(0, upto));
                 if (stuck != null) {
                     throw stuck;
                 }
@@ -49,6 +51,9 @@ final class Device {
                 DeviceDrive.setManualClock(true);
             }
             TestLog.start();
+            for (String line : mCleanup.stillStuck()) {
+                SimulatedTouchDevice.warn(line);
+            }
             SimulatedTouchDevice.Script script = configuration.source().load();
             DeviceRun run = new DeviceRun(this, configuration, test, script,
                     SimulatedTouchDevice.replaysStarted());

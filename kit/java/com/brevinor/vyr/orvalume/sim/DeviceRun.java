@@ -163,6 +163,12 @@ final class DeviceRun implements TestRun {
         if (failures.size() > failuresBefore) {
             throw failures.get(failuresBefore);
         }
+        if (calls.unfinishedHandOvers() - queuedInTheTestsExecutor() > 0) {
+            String stuck = mWaits.stuckListener();
+            throw new AssertionError("the gestures' listeners did not finish within the cleanup "
+                    + "timeout of " + BoundedCleanup.describe(mConfiguration.cleanupNanos())
+                    + ": " + (stuck != null ? stuck : mWaits.whyNotYet()));
+        }
         long unheard = calls.unheardOfTheTest() - unheardBefore;
         if (delivered > 0 && unheard == delivered) {
             throw new IllegalStateException("no manager can receive gestures: "
@@ -292,7 +298,12 @@ final class DeviceRun implements TestRun {
         return mDevice.mCleanup.run(what, () -> {
             // No gesture comes once the replays are stopped; those under way or waiting in
             // an executor are waited for, so that what their listeners throw fails this test.
+            // Past the bound the step is abandoned: a later test may hold the device by the
+            // time a wait here comes back, and nothing after it must touch that test.
             SimulatedTouchDevice.stopReplays();
+            if (BoundedCleanup.abandoned()) {
+                return;
+            }
             // The test's own executor runs nothing unless the test says so: what it still
             // holds was never run, and runs now only to be dropped by the releases.
             java.util.List<Runnable> neverRun = executor != null ? executor.close()
@@ -311,12 +322,18 @@ final class DeviceRun implements TestRun {
                         + " handed to a gesture listener's executor, which never ran them"));
             }
             releaseAll(managers, cleanup);
-            SimulatedTouchDevice.stopReplays();
-        }, deadline, nanos);
+            if (!BoundedCleanup.abandoned()) {
+                SimulatedTouchDevice.stopReplays();
+            }
+        }, deadline, nanos, () -> SimulatedTouchDevice.fenceReplays(mReplayMark,
+                SimulatedTouchDevice.replaysStarted()));
     }
 
     private static void releaseAll(List<TouchManager> managers, List<Throwable> cleanup) {
         for (TouchManager manager : managers) {
+            if (BoundedCleanup.abandoned()) {
+                return;
+            }
             try {
                 manager.release();
             } catch (RuntimeException | Error e) {

@@ -32,6 +32,7 @@ final class ListenerCalls {
         final String mManager; // the manager's class, for messages
         final long mTest;
         final boolean mQueued; // it came through an executor
+        final long mSince = System.nanoTime(); // when it began, for a wait's bound
 
         Call(Thread thread, TouchManager manager, TouchManager.GestureEvent event, long test,
                 boolean queued) {
@@ -390,6 +391,16 @@ final class ListenerCalls {
             }
         }
         return null;
+    }
+
+    /** Whether that call is still under way. */
+    synchronized boolean isRunning(Call call) {
+        for (Call each : mRunning) {
+            if (each == call) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /** Any listener call under way, the oldest, or null. */

@@ -293,6 +293,24 @@ public final class SimulatedTouchDevice {
         return nativeDroppedLogLines();
     }
 
+    /**
+     * Fences off the clients of the replays started after the mark after and no later than
+     * upto (marks of {@link #replaysStarted()}): stopped without a wait for the listener call
+     * under way, they deliver nothing more and are no longer counted or listed.
+     */
+    static int fenceReplays(long after, long upto) {
+        return nativeFenceReplays(after, upto);
+    }
+
+    /** A warning of the kit's in the process's log, under the simulated client's tag. */
+    static void warn(String text) {
+        nativeWarn(utf8(text));
+    }
+
+    private static native int nativeFenceReplays(long after, long upto);
+
+    private static native void nativeWarn(byte[] text);
+
     static long replaysStarted() {
         return nativeReplaysStarted();
     }

@@ -104,6 +104,10 @@ final class Waits {
             if (failure != null) {
                 throw failure;
             }
+            String stuck = stuckListener();
+            if (stuck != null) {
+                throw new AssertionError(goal.counted(done, count, null) + "; " + stuck + unheard());
+            }
             String over = noMoreCome();
             if (over != null) {
                 // Read again: the last gestures may have come since the count above, and
@@ -119,8 +123,33 @@ final class Waits {
                 throw new AssertionError(goal.counted(done, count, within) + "; " + whyNotYet()
                         + unheard());
             }
-            awaitChange(version, deadline);
+            awaitChange(version, wakeFor(deadline));
         }
+    }
+
+    // A listener call of the test under way for longer than the cleanup's bound, which a
+    // wait need not wait out: the test fails for it at its end anyway. Null when none is.
+    String stuckListener() {
+        ListenerCalls.Call call = mCalls.runningCall();
+        long bound = mRun.configuration().cleanupNanos();
+        if (call == null || System.nanoTime() - call.mSince < bound) {
+            return null;
+        }
+        return "a gesture listener on thread \"" + call.mThread.getName()
+                + "\" has not returned from " + call.mEvent + " within the cleanup timeout of "
+                + BoundedCleanup.describe(bound) + ", at "
+                + BoundedCleanup.topFrames(call.mThread.getStackTrace());
+    }
+
+    // The deadline of one block of a wait: its own, or sooner, when the oldest listener call
+    // of the test passes the cleanup's bound.
+    long wakeFor(long deadline) {
+        ListenerCalls.Call call = mCalls.runningCall();
+        if (call == null) {
+            return deadline;
+        }
+        long stuckAt = call.mSince + mRun.configuration().cleanupNanos();
+        return stuckAt - deadline < 0 ? stuckAt : deadline;
     }
 
     void awaitReplayEnd(long nanos, String within) {
@@ -136,11 +165,16 @@ final class Waits {
                     && handOversElsewhere() == 0) {
                 return;
             }
+            String stuck = stuckListener();
+            if (stuck != null) {
+                throw new AssertionError("the replay did not end: " + mCalls.handledCount()
+                        + " gestures came; " + stuck);
+            }
             if (System.nanoTime() - deadline >= 0) {
                 throw new AssertionError("the replay did not end within " + within + ": "
                         + mCalls.handledCount() + " gestures came; " + whyNotYet());
             }
-            awaitChange(version, deadline);
+            awaitChange(version, wakeFor(deadline));
         }
     }
 

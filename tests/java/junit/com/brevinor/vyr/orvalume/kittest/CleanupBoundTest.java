@@ -1,17 +1,19 @@
 package com.brevinor.vyr.orvalume.kittest;
 
 import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertTrue;
-import static org.junit.Assert.fail;
 
 import com.brevinor.vyr.orvalume.TouchManager;
 import com.brevinor.vyr.orvalume.sim.GestureCollector;
 import com.brevinor.vyr.orvalume.sim.GestureScriptBuilder;
+import com.brevinor.vyr.orvalume.sim.LogLine;
 import com.brevinor.vyr.orvalume.sim.SimulatedTouchDevice;
 import com.brevinor.vyr.orvalume.sim.junit.SimulatedTouchRule;
 
 import java.util.Arrays;
 import java.util.LinkedHashMap;
+import java.util.List;
 import java.util.Map;
 import java.util.concurrent.CountDownLatch;
 import java.util.concurrent.Executor;
@@ -19,28 +21,42 @@ import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.ForkJoinPool;
 import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.Consumer;
+import java.util.stream.Collectors;
 
+import org.junit.After;
 import org.junit.FixMethodOrder;
 import org.junit.Rule;
 import org.junit.Test;
+import org.junit.experimental.ParallelComputer;
 import org.junit.runner.Result;
 import org.junit.runners.MethodSorters;
 
 /**
- * A listener that never returns fails its test after the cleanup's bound, naming the stuck
- * thread (on any executor) and where it is; the run goes on, the first later test waits up
- * to its own bound for the thread, the tests after it fail at once saying why, and once the
- * listener returns the device is whole again.
+ * A listener that never returns costs its own test and no other: the test fails after the
+ * cleanup's bound naming the stuck thread (on any executor) and where it is, the thread is
+ * interrupted once, its client delivers nothing more, and every later test, of any class,
+ * one after another or in parallel, gets a whole device at once, its log naming the thread
+ * while it is still stuck. A wait does not wait out its own timeout for such a listener.
  */
 public class CleanupBoundTest {
     private static final int FEATURE = 1;
+    private static final String STILL_STUCK = "has still not returned";
     // Let go at the end of each case, made anew for the next.
     static volatile CountDownLatch sInListener = new CountDownLatch(1);
     static volatile CountDownLatch sLetGo = new CountDownLatch(1);
     static volatile Executor sExecutor;
+    // What the stuck listener saw: its calls, its thread, the interrupts.
+    static final AtomicInteger sCalls = new AtomicInteger();
+    static volatile Thread sStuckThread;
+    static volatile boolean sInterrupted;
+    // The wait of a StuckWait test.
+    static volatile Consumer<SimulatedTouchRule> sWait;
 
     static GestureScriptBuilder script() {
-        return new GestureScriptBuilder().gestureFeature(FEATURE).gesture(5).track(1, 2);
+        return new GestureScriptBuilder().gestureFeature(FEATURE).gesture(5).track(1, 2)
+                .gesture(6).track(3, 4);
     }
 
     static void awaitQuietly(CountDownLatch latch) {
@@ -58,12 +74,21 @@ public class CleanupBoundTest {
     }
 
     static void stayUntilLetGo() {
+        sCalls.incrementAndGet();
+        sStuckThread = Thread.currentThread();
         sInListener.countDown();
-        awaitQuietly(sLetGo);
+        while (sLetGo.getCount() > 0) {
+            try {
+                sLetGo.await();
+            } catch (InterruptedException e) {
+                sInterrupted = true; // and stays: a listener that never returns
+            }
+        }
     }
 
     // The user's test: its listener, on sExecutor (null: the client's thread), never returns.
-    static void listenerNeverReturns(SimulatedTouchRule touch) throws InterruptedException {
+    static TouchManager listenerNeverReturns(SimulatedTouchRule touch)
+            throws InterruptedException {
         TouchManager manager = touch.newTouchManager();
         if (sExecutor == null) {
             manager.setGestureListener((m, event) -> stayUntilLetGo());
@@ -72,6 +97,28 @@ public class CleanupBoundTest {
         }
         manager.enable(FEATURE);
         sInListener.await();
+        return manager;
+    }
+
+    static List<String> stuckLines(SimulatedTouchRule touch) {
+        return touch.logs().stream().map(LogLine::getMessage)
+                .filter(line -> line.contains(STILL_STUCK)).collect(Collectors.toList());
+    }
+
+    // A later user's test: a manager of its own gets its gestures at once; while a listener of
+    // an earlier test is stuck, its log names the thread once (stuckLines: how many lines).
+    static void getsAWholeDevice(SimulatedTouchRule touch, int stuckLines) {
+        TouchManager manager = touch.newTouchManager();
+        GestureCollector gestures = new GestureCollector();
+        manager.setGestureListener(gestures);
+        manager.enable(FEATURE);
+        assertEquals(Arrays.asList(5, 6), gestures.await(2, 60, TimeUnit.SECONDS).stream()
+                .map(TouchManager.GestureEvent::getGestureId).collect(Collectors.toList()));
+        if (stuckLines >= 0) {
+            List<String> lines = stuckLines(touch);
+            assertEquals("the lines of the test's log that name the stuck thread: " + lines,
+                    stuckLines, lines.size());
+        }
     }
 
     @FixMethodOrder(MethodSorters.NAME_ASCENDING)
@@ -88,24 +135,24 @@ public class CleanupBoundTest {
 
         @Test
         public void b_nextTestOfTheVm() {
-            fail("ran while the device was stuck");
+            getsAWholeDevice(touch, 1);
         }
 
         @Test
         public void c_theOneAfter() {
-            fail("ran while the device was stuck");
+            getsAWholeDevice(touch, 1);
         }
     }
 
-    /** The stuck test alone. */
-    public static class Stuck {
+    /** A later test with a long bound of its own, which it must not wait out. */
+    public static class Later {
         @Rule
         public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script())
-                .cleanupTimeout(300, TimeUnit.MILLISECONDS);
+                .cleanupTimeout(60, TimeUnit.SECONDS);
 
-        @Test(timeout = 60_000)
-        public void listenerNeverReturns() throws InterruptedException {
-            CleanupBoundTest.listenerNeverReturns(touch);
+        @Test
+        public void later() {
+            getsAWholeDevice(touch, 1);
         }
     }
 
@@ -120,97 +167,155 @@ public class CleanupBoundTest {
         }
     }
 
-    /** A later test with a long bound of its own, which it must not wait out. */
-    public static class Later {
+    /** A wait of a minute for gestures that a stuck listener holds up. */
+    public static class StuckWait {
         @Rule
         public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script())
-                .cleanupTimeout(60, TimeUnit.SECONDS);
+                .cleanupTimeout(300, TimeUnit.MILLISECONDS);
 
-        @Test
-        public void later() {
-            fail("ran while the device was stuck");
+        @Test(timeout = 60_000)
+        public void waits() throws InterruptedException {
+            listenerNeverReturns(touch);
+            sWait.accept(touch);
         }
     }
 
-    /** A test after the stuck listener has returned, or while it may still return. */
+    /** The tests of two other classes, beside a stuck one in a parallel run. */
+    public static class ParallelStuck {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script())
+                .cleanupTimeout(300, TimeUnit.MILLISECONDS);
+
+        @Test(timeout = 60_000)
+        public void listenerNeverReturns() throws InterruptedException {
+            CleanupBoundTest.listenerNeverReturns(touch);
+        }
+    }
+
+    public static class ParallelOther {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script());
+
+        @Test
+        public void first() {
+            getsAWholeDevice(touch, -1);
+        }
+
+        @Test
+        public void second() {
+            getsAWholeDevice(touch, -1);
+        }
+    }
+
+    public static class ParallelAnother {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script());
+
+        @Test
+        public void first() {
+            getsAWholeDevice(touch, -1);
+        }
+
+        @Test
+        public void second() {
+            getsAWholeDevice(touch, -1);
+        }
+    }
+
+    /** A test after the stuck listener has returned. */
     public static class AfterItReturned {
         @Rule
         public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script())
                 .cleanupTimeout(60, TimeUnit.SECONDS);
 
         @Test
-        public void getsAFreshDevice() {
-            TouchManager manager = touch.newTouchManager();
-            GestureCollector gestures = new GestureCollector();
-            manager.setGestureListener(gestures);
-            manager.enable(FEATURE);
-            assertEquals(5, gestures.await(1, 60, TimeUnit.SECONDS).get(0).getGestureId());
+        public void getsAWholeDevice() {
+            CleanupBoundTest.getsAWholeDevice(touch, 0);
         }
     }
 
-    // Lets the listener go, waits until the stuck cleanup is over and a test gets the device
-    // again; then makes the latches anew for the next case.
+    // Lets the listener go, waits until it has returned, and checks that a later test's log
+    // names no stuck thread; then makes the latches anew for the next case.
     static void letGoAndRecover() throws InterruptedException {
         sLetGo.countDown();
-        awaitIdleCleanup();
-        Result after = Runs.runWithin(Runs.BOUND_SECONDS, "the first test after a stuck listener returned "
-                + "did not get the device back", AfterItReturned.class);
+        awaitListenersReturned();
+        Result after = Runs.runWithin(Runs.BOUND_SECONDS, "the first test after a stuck listener "
+                + "returned did not get the device", AfterItReturned.class);
         assertEquals(Runs.traces(after), 0, after.getFailureCount());
         sInListener = new CountDownLatch(1);
         sLetGo = new CountDownLatch(1);
+        sCalls.set(0);
+        sInterrupted = false;
+        sStuckThread = null;
         if (sExecutor instanceof ExecutorService && sExecutor != ForkJoinPool.commonPool()) {
             ((ExecutorService) sExecutor).shutdown();
         }
         sExecutor = null;
     }
 
-    // Waits until no listener stays and no cleanup thread is inside a step: the kit has no
-    // hook for it, so the threads' stacks tell.
-    static void awaitIdleCleanup() {
+    // Waits until no thread is inside the stuck listener: the kit has no hook for it, so the
+    // threads' stacks tell.
+    static void awaitListenersReturned() {
         long deadline = System.nanoTime() + Runs.BOUND_SECONDS * 1_000_000_000L;
-        while (true) {
-            boolean busy = false;
-            for (Map.Entry<Thread, StackTraceElement[]> entry
-                    : Thread.getAllStackTraces().entrySet()) {
-                boolean cleanup = entry.getKey().getName().equals("zuntsim-cleanup");
-                busy |= Arrays.stream(entry.getValue()).anyMatch(
-                        frame -> frame.getMethodName().equals("stayUntilLetGo")
-                                || (cleanup && (frame.getMethodName().equals("release")
-                                        || frame.getMethodName().equals("stopReplays"))));
-            }
-            if (!busy) {
-                return;
-            }
+        while (Thread.getAllStackTraces().values().stream().anyMatch(stack -> Arrays
+                .stream(stack).anyMatch(frame -> frame.getMethodName().equals("stayUntilLetGo")))) {
             if (System.nanoTime() - deadline >= 0) {
-                throw new AssertionError("the stuck cleanup did not end after its listener returned");
+                throw new AssertionError("the stuck listener did not return once let go");
             }
             java.util.concurrent.locks.LockSupport.parkNanos(1_000_000L);
         }
     }
 
+    static void assertNamesTheStuckListener(Throwable stuck, String thread) {
+        String message = stuck.getMessage();
+        assertTrue(message, message.contains("waited 300 milliseconds for thread \"" + thread));
+        assertTrue("the top frames in the message: " + message,
+                message.contains("CleanupBoundTest.stayUntilLetGo("));
+        assertTrue(message, message.contains("the kit interrupted that thread once, its touch "
+                + "managers' clients are fenced off and deliver nothing more, and the next test "
+                + "gets a device of its own"));
+        assertTrue("the stack of the listener: " + Arrays.toString(stuck.getCause().getStackTrace()),
+                Arrays.stream(stuck.getCause().getStackTrace()).anyMatch(
+                        frame -> frame.getMethodName().equals("stayUntilLetGo")));
+    }
+
+    // A case that failed half-way lets its listener go too, so that the next starts afresh.
+    @After
+    public void recover() throws InterruptedException {
+        letGoAndRecover();
+    }
+
     @Test
-    public void stuckListenerFailsItsTestWithItsStackAndTheRunGoesOn() throws InterruptedException {
-        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the stuck test and the two after it did not fail "
-                + "within their bounds", UserTests.class, Later.class);
+    public void aStuckListenerCostsItsOwnTestAndDeliversNothingMore() throws InterruptedException {
+        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the stuck test and the three after it "
+                + "did not end within their bounds", UserTests.class, Later.class);
         assertEquals(4, result.getRunCount());
         Throwable stuck = Runs.failureOf(result, "a_listenerNeverReturns");
+        assertEquals(Runs.traces(result), 1, result.getFailureCount());
         assertTrue(stuck.getMessage(), stuck.getMessage().startsWith("the cleanup after "
                 + "a_listenerNeverReturns(com.brevinor.vyr.orvalume.kittest.CleanupBoundTest"
                 + "$UserTests) waited 300 milliseconds for thread \"zuntsim-replay\", where a "
                 + "gesture listener has not returned from GestureEvent{id 5"));
-        assertTrue("the top frames in the message: " + stuck.getMessage(),
-                stuck.getMessage().contains("CleanupBoundTest.stayUntilLetGo("));
-        assertTrue("the stack of the listener: " + Arrays.toString(stuck.getCause().getStackTrace()),
-                Arrays.stream(stuck.getCause().getStackTrace()).anyMatch(
-                        frame -> frame.getMethodName().equals("stayUntilLetGo")));
-        for (String later : new String[] {"b_nextTestOfTheVm", "c_theOneAfter", "later"}) {
-            Throwable next = Runs.failureOf(result, later);
-            assertEquals(later, IllegalStateException.class, next.getClass());
-            assertTrue(later + ": " + next.getMessage(), next.getMessage().startsWith(
-                    "the simulated touch device is unusable: the cleanup after "
-                            + "a_listenerNeverReturns"));
-        }
-        letGoAndRecover();
+        assertNamesTheStuckListener(stuck, "zuntsim-replay");
+        assertTrue("the stuck listener saw no interrupt", sInterrupted);
+
+        // Let go, the listener returns into a client fenced off: its second gesture never comes.
+        Thread replay = sStuckThread;
+        sLetGo.countDown();
+        replay.join(Runs.BOUND_SECONDS * 1000);
+        assertFalse("the stuck replay's thread did not end once let go", replay.isAlive());
+        assertEquals("calls of the stuck listener", 1, sCalls.get());
+    }
+
+    @Test
+    public void aStuckListenerCostsOneTestOfAParallelRun() throws InterruptedException {
+        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "a parallel run beside a stuck listener "
+                + "did not end within its bounds", new ParallelComputer(true, true),
+                ParallelStuck.class, ParallelOther.class, ParallelAnother.class);
+        assertEquals(5, result.getRunCount());
+        assertEquals(Runs.traces(result), 1, result.getFailureCount());
+        assertNamesTheStuckListener(Runs.failureOf(result, "listenerNeverReturns"),
+                "zuntsim-replay");
     }
 
     @Test
@@ -223,73 +328,67 @@ public class CleanupBoundTest {
         executors.put("zuntsim-replay", null);
         for (Map.Entry<String, Executor> entry : executors.entrySet()) {
             sExecutor = entry.getValue();
-            Result result = Runs.runWithin(Runs.BOUND_SECONDS, "a stuck listener on " + entry.getKey()
-                    + " did not fail its test within its bound", UserTests.class);
-            Throwable stuck = Runs.failureOf(result, "a_listenerNeverReturns");
-            String expected = "waited 300 milliseconds for thread \"" + entry.getKey();
-            assertTrue(entry.getKey() + ": " + stuck.getMessage(),
-                    stuck.getMessage().contains(expected));
-            assertTrue(entry.getKey() + ": " + stuck.getMessage(),
-                    stuck.getMessage().contains("CleanupBoundTest.stayUntilLetGo("));
+            Result result = Runs.runWithin(Runs.BOUND_SECONDS, "a stuck listener on "
+                    + entry.getKey() + " and the tests after it did not end within their bounds",
+                    UserTests.class);
+            assertEquals(entry.getKey() + ": " + Runs.traces(result), 1,
+                    result.getFailureCount());
+            assertNamesTheStuckListener(Runs.failureOf(result, "a_listenerNeverReturns"),
+                    entry.getKey());
             letGoAndRecover();
         }
     }
 
     @Test
     public void theDefaultBoundIsFiveSeconds() throws InterruptedException {
-        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the default cleanup bound is not 5 seconds",
-                DefaultBound.class);
+        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the default cleanup bound is not 5 "
+                + "seconds", DefaultBound.class);
         Throwable stuck = Runs.failureOf(result, "listenerNeverReturns");
         assertTrue(stuck.getMessage(), stuck.getMessage().contains(
                 "waited 5 seconds for thread \"zuntsim-replay\""));
-        letGoAndRecover();
     }
 
-    // The first test after a stuck one gets the device when the listener returns within
-    // its bound.
+    // Each wait ends at the cleanup's bound, not at its own minute, naming the listener.
     @Test
-    public void theFirstTestAfterWaitsForTheStuckThread() throws Exception {
-        Result stuck = Runs.runWithin(Runs.BOUND_SECONDS, "the stuck test did not fail within its bound",
-                Stuck.class);
-        assertEquals(1, stuck.getFailureCount());
-        Thread runner = Thread.currentThread();
-        Thread letGo = new Thread(() -> {
-            // Once this thread's next test waits for the stuck cleanup, the listener returns
-            // (at the latest after the bound, so that nothing waits for ever).
-            long deadline = System.nanoTime() + Runs.BOUND_SECONDS * 1_000_000_000L;
-            while (Arrays.stream(runner.getStackTrace()).noneMatch(
-                    frame -> frame.getMethodName().equals("awaitIdle")
-                            && frame.getClassName().endsWith("BoundedCleanup$CleanupThread"))
-                    && System.nanoTime() - deadline < 0) {
-                java.util.concurrent.locks.LockSupport.parkNanos(1_000_000L);
-            }
-            sLetGo.countDown();
-        });
-        letGo.setDaemon(true);
-        letGo.start();
-        Result after = Runs.run(AfterItReturned.class);
-        assertEquals("the first test after a stuck one did not wait for it: "
-                + Runs.traces(after), 0, after.getFailureCount());
-        letGo.join();
-        letGoAndRecover();
+    public void aWaitEndsOnceItsListenerIsStuckPastTheBound() throws InterruptedException {
+        Map<String, Consumer<SimulatedTouchRule>> waits = new LinkedHashMap<>();
+        waits.put("0 of 2 gestures came (the script", touch -> touch.awaitGestures(2, 60,
+                TimeUnit.SECONDS));
+        waits.put("the replay did not end: 0 gestures came;",
+                touch -> touch.awaitReplayEnd(60, TimeUnit.SECONDS));
+        for (Map.Entry<String, Consumer<SimulatedTouchRule>> entry : waits.entrySet()) {
+            sWait = entry.getValue();
+            Result result = Runs.runWithin(Runs.BOUND_SECONDS, "a wait of a minute held up by a "
+                    + "stuck listener did not end at the cleanup's bound", StuckWait.class);
+            String message = Runs.failureOf(result, "waits").getMessage();
+            assertTrue(message, message.startsWith(entry.getKey()));
+            assertTrue(message, message.contains("a gesture listener on thread \"zuntsim-replay\" "
+                    + "has not returned from GestureEvent{id 5"));
+            assertTrue(message, message.contains(" within the cleanup timeout of 300 milliseconds, "
+                    + "at "));
+            assertTrue(message, message.contains("CleanupBoundTest.stayUntilLetGo("));
+            letGoAndRecover();
+        }
     }
 
-    // Replays left running outside any test: the stop before the next test is bounded too.
+    // Replays left running outside any test: the stop before the next test is bounded too,
+    // and costs that test alone.
     @Test
-    public void aStuckStopOfLeftoverReplaysFailsTheNextTest() throws InterruptedException {
+    public void aStuckStopOfLeftoverReplaysFailsTheNextTestAlone() throws InterruptedException {
         SimulatedTouchDevice.loadScript(script().build());
         TouchManager leftover = new TouchManager();
         leftover.setGestureListener((m, event) -> stayUntilLetGo());
         leftover.enable(FEATURE);
         sInListener.await();
-        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the stuck stop of leftover replays did not fail the "
-                + "next test within its bound", UserTests.class);
+        Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the stuck stop of leftover replays "
+                + "and the tests after it did not end within their bounds", UserTests.class);
         Throwable first = Runs.failureOf(result, "a_listenerNeverReturns");
         assertTrue(first.getMessage(), first.getMessage().startsWith("the stop of the replays "
                 + "left running before a_listenerNeverReturns(com.brevinor.vyr.orvalume."
                 + "kittest.CleanupBoundTest$UserTests) waited 300 milliseconds for thread "
                 + "\"zuntsim-replay\""));
-        letGoAndRecover();
+        assertEquals(Runs.traces(result), 1, result.getFailureCount());
+        sLetGo.countDown();
         leftover.release();
     }
 }

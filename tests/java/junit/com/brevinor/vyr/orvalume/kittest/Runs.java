@@ -35,9 +35,16 @@ public final class Runs {
      */
     public static Result runWithin(long seconds, String what, Class<?>... classes)
             throws InterruptedException {
+        return runWithin(seconds, what, new Computer(), classes);
+    }
+
+    /** The same, the classes run by computer (a ParallelComputer, say). */
+    public static Result runWithin(long seconds, String what, Computer computer,
+            Class<?>... classes) throws InterruptedException {
         refuseWhileOverdue();
         Result[] result = new Result[1];
-        Thread runner = new Thread(() -> result[0] = JUnitCore.runClasses(classes), "user-run");
+        Thread runner = new Thread(() -> result[0] = new JUnitCore().run(computer, classes),
+                "user-run");
         runner.setDaemon(true);
         runner.start();
         runner.join(seconds * 1000);

@@ -2,6 +2,7 @@ package com.brevinor.vyr.orvalume.kittest.jupiter;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
@@ -13,6 +14,7 @@ import com.brevinor.vyr.orvalume.sim.jupiter.SimulatedTouchExtension;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
@@ -170,34 +172,16 @@ class SimulatedTouchExtensionTest {
                 failures.get("d_fiveOfThree").getMessage());
     }
 
-    static final CountDownLatch sInListener = new CountDownLatch(1);
+    static volatile CountDownLatch sInListener = new CountDownLatch(1);
     static final CountDownLatch sLetGo = new CountDownLatch(1);
 
-    // Waits until the cleanup thread is idle again, its stuck step over: the thread that
-    // the next test's cleanup takes.
-    static void awaitIdleCleanup() {
+    // Waits until no thread is inside the stuck listener.
+    static void awaitListenerReturned() {
         long deadline = System.nanoTime() + 60_000_000_000L;
-        while (true) {
-            boolean busy = false;
-            for (java.util.Map.Entry<Thread, StackTraceElement[]> entry
-                    : Thread.getAllStackTraces().entrySet()) {
-                busy |= java.util.Arrays.stream(entry.getValue()).anyMatch(
-                        frame -> frame.getMethodName().equals("stayUntilLetGo"));
-                if (entry.getKey().getName().equals("zuntsim-cleanup")) {
-                    // Idle once the kit's innermost frame is the thread's own loop, which
-                    // waits there for its next step.
-                    busy |= java.util.Arrays.stream(entry.getValue())
-                            .filter(frame -> frame.getClassName().startsWith(
-                                    "com.brevinor.vyr.orvalume."))
-                            .findFirst().map(frame -> !frame.getMethodName().equals("run"))
-                            .orElse(false);
-                }
-            }
-            if (!busy) {
-                return;
-            }
+        while (Thread.getAllStackTraces().values().stream().anyMatch(stack -> Arrays.stream(stack)
+                .anyMatch(frame -> frame.getMethodName().equals("stayUntilLetGo")))) {
             if (System.nanoTime() - deadline >= 0) {
-                throw new AssertionError("the stuck cleanup did not end after its listener returned");
+                throw new AssertionError("the stuck listener did not return once let go");
             }
             java.util.concurrent.locks.LockSupport.parkNanos(1_000_000L);
         }
@@ -228,30 +212,70 @@ class SimulatedTouchExtensionTest {
             sInListener.await();
         }
 
+        // A whole device at once, whose log names the thread still stuck, once.
         @Test
         void b_nextTest() {
-            fail("ran while the device was stuck");
+            TouchManager manager = touch.newTouchManager();
+            GestureCollector gestures = new GestureCollector();
+            manager.setGestureListener(gestures);
+            manager.enable(FEATURE);
+            touch.awaitReplayEnd(60, TimeUnit.SECONDS);
+            assertEquals(3, gestures.count());
+            assertEquals(1, touch.logs().stream()
+                    .filter(line -> line.getMessage().contains("has still not returned")).count(),
+                    touch.logs().toString());
         }
     }
 
-    @Test
-    void stuckListenerFailsItsTestTheNextFailsAtOnceAndTheDeviceComesBack()
-            throws InterruptedException {
-        TestExecutionSummary summary = run(false, Stuck.class);
-        Map<String, Throwable> failures = failures(summary);
-        assertEquals(Arrays.asList("a_listenerNeverReturns", "b_nextTest"),
-                new ArrayList<>(failures.keySet()), traces(summary));
-        Throwable stuck = failures.get("a_listenerNeverReturns");
+    static void assertNamesTheStuckListener(Throwable stuck) {
         assertTrue(stuck.getMessage().contains("waited 300 milliseconds for thread "
                 + "\"zuntsim-replay\", where a gesture listener has not returned"), stuck.getMessage());
+        assertTrue(stuck.getMessage().contains("the kit interrupted that thread once"),
+                stuck.getMessage());
         assertTrue(Arrays.stream(stuck.getCause().getStackTrace())
                 .anyMatch(frame -> frame.getMethodName().equals("stayUntilLetGo")));
-        assertTrue(failures.get("b_nextTest").getMessage()
-                .startsWith("the simulated touch device is unusable"));
-        sLetGo.countDown();
-        awaitIdleCleanup();
+    }
+
+    // One after another and in parallel with two other classes, only the stuck test fails.
+    @Test
+    void aStuckListenerCostsItsOwnTestAlone() throws InterruptedException {
+        try {
+            TestExecutionSummary summary = assertTimeoutPreemptively(Duration.ofSeconds(20),
+                    () -> run(false, Stuck.class), "the stuck test and the one after it");
+            Map<String, Throwable> failures = failures(summary);
+            assertEquals(Arrays.asList("a_listenerNeverReturns"),
+                    new ArrayList<>(failures.keySet()), traces(summary));
+            assertNamesTheStuckListener(failures.get("a_listenerNeverReturns"));
+
+            sInListener = new CountDownLatch(1); // for a listener of its own, stuck too
+            TestExecutionSummary parallel = assertTimeoutPreemptively(Duration.ofSeconds(20),
+                    () -> run(true, StuckInParallel.class, Parallel.class, OtherParallel.class),
+                    "a parallel run beside a stuck listener");
+            failures = failures(parallel);
+            assertEquals(Arrays.asList("listenerNeverReturns"),
+                    new ArrayList<>(failures.keySet()), traces(parallel));
+            assertEquals(4, parallel.getTestsSucceededCount(), traces(parallel));
+            assertNamesTheStuckListener(failures.get("listenerNeverReturns"));
+        } finally {
+            sLetGo.countDown();
+            awaitListenerReturned();
+        }
         TestExecutionSummary after = run(false, Parallel.class);
         assertEquals(0, after.getTotalFailureCount(), traces(after));
+    }
+
+    static class StuckInParallel {
+        @RegisterExtension
+        final SimulatedTouchExtension touch = SimulatedTouchExtension.fromScript(threeGestures())
+                .cleanupTimeout(300, TimeUnit.MILLISECONDS);
+
+        @Test
+        void listenerNeverReturns() throws InterruptedException {
+            TouchManager manager = touch.newTouchManager();
+            manager.setGestureListener((m, event) -> stayUntilLetGo());
+            manager.enable(FEATURE);
+            sInListener.await();
+        }
     }
 
     static class Parallel {
