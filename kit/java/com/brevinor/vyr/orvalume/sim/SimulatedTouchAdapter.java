@@ -107,9 +107,10 @@ public abstract class SimulatedTouchAdapter<A extends SimulatedTouchAdapter<A>> 
     /**
      * Sets how long the cleanup after each test waits for the listener calls under way or
      * waiting in executors and for the client's thread (5 seconds by default). Past it the
-     * test fails naming the stuck thread and where it is, with its stack as the cause; the
-     * first later test waits up to its own bound for it, and the tests after that fail at
-     * once until it returns.
+     * test fails naming the stuck thread and where it is, with its stack as the cause; that
+     * thread is interrupted once and the test's touch managers are fenced off, so that later
+     * tests get a whole device at once. A wait of the test fails once a listener it waits on
+     * has been in its call for this long.
      *
      * @param timeout the time, above zero
      * @param unit its unit

@@ -258,7 +258,9 @@ public final class SimulatedTouchConfiguration {
      * The same configuration with another cleanup bound: how long the cleanup after each
      * test waits for the listener calls under way or waiting in executors and for the
      * client's thread ({@link #DEFAULT_CLEANUP_TIMEOUT} unless set). Past it the test fails
-     * naming the stuck thread and where it is.
+     * naming the stuck thread and where it is, and that test alone: later tests get a whole
+     * device at once. A wait of the test fails once a listener it waits on has been in its
+     * call for this long.
      *
      * @param timeout the time, above zero
      * @return the new configuration

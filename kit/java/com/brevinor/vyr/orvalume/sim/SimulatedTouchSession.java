@@ -25,7 +25,8 @@ import java.util.concurrent.TimeUnit;
  * <li>A bounded cleanup: the stop of the replays, the listener calls under way or waiting
  *     in executors, and the release of every touch manager left set up (subclasses and
  *     those the test's own code made included) wait at most the cleanup timeout; past it
- *     the test fails naming the stuck thread and where it is.
+ *     the test fails naming the stuck thread and where it is, and no later test is held up
+ *     by that thread.
  * <li>Faithful managers: the kit holds no strong reference to a manager the app made. One
  *     that the app drops is collected as on the device, its gestures reach no listener, and
  *     a test in which one was collected without {@code release()} fails, naming where it was

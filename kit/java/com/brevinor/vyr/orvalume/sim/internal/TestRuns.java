@@ -46,7 +46,7 @@ public final class TestRuns {
      * @return the test's run, which the adapter closes after the test
      * @throws IllegalArgumentException if the script cannot be read or is malformed
      * @throws IllegalStateException if this thread holds the device already (two rules or
-     *     extensions on one test), a listener of an earlier test is still stuck, or the
+     *     extensions on one test), or the
      *     natives could not load for an earlier test (the first line says why)
      * @throws UnsatisfiedLinkError if the natives cannot load, for the first test that
      *     tries: the message names what the machine lacks

@@ -52,8 +52,9 @@ import org.junit.runners.model.Statement;
  * test with its exception as the cause, whether or not the test waited for it. The cleanup
  * waits at most {@link #cleanupTimeout} (5 seconds by default) for the listeners and the
  * client's thread: a listener that never returns fails its test naming its thread and
- * where it is; the first test after it waits up to its own bound for that thread, and the
- * tests after that fail at once until it returns. Tests
+ * where it is, and that test alone: the thread is interrupted once, the test's touch
+ * managers are fenced off so that they deliver nothing more, and later tests get a whole
+ * device at once, their log naming the thread while it is stuck. Tests
  * in one VM take turns on the device (each holds it from before to after), so they may run
  * in parallel. The process's log is kept, not written: {@link #logs()} reads it, and a
  * failed test shows it with its failure. A failed test leaves a picture of its gestures,
