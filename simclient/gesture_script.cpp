@@ -237,7 +237,7 @@ class Parser {
       refuse(words);
     } else {
       throw LineError{"unknown line " + quoted(keyword) +
-                      ": expected screen, feature, pause, gesture, track or points"};
+                      ": expected screen, feature, pause, gesture, track, points or refuse"};
     }
   }
 

@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "feature 1 supported gestures\n\nflick 3 4\n",
                  {"@SCRIPT@"},
                  "@SCRIPT@:3: unknown line 'flick': expected screen, feature, pause, gesture, "
-                 "track or points\n"},
+                 "track, points or refuse\n"},
         BadInput{"MissingFile",
                  nullptr,
                  {"@SCRIPT@"},

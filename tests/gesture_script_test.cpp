@@ -242,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
     EachMistake, BadScriptTest,
     ::testing::Values(
         Bad{"UnknownLine", "# fine\nswipe 1 2\n",
-            "2: unknown line 'swipe': expected screen, feature, pause, gesture, track or points"},
+            "2: unknown line 'swipe': expected screen, feature, pause, gesture, track, points or "
+            "refuse"},
         Bad{"PointWithOneValue", gestureWith("track 1,2 3\n"),
             "3: point '3' has one value: a point is A,B"},
         Bad{"PointWithTrailingComma", gestureWith("track 1,\n"),
@@ -355,7 +356,8 @@ TEST_P(QuotedInputTest, IsWrittenSoThatTheWholeMessageShowsAndNothingActsOnTheTe
   EXPECT_EQ(GetParam().error, error);
 }
 
-const std::string kExpected = "': expected screen, feature, pause, gesture, track or points";
+const std::string kExpected =
+    "': expected screen, feature, pause, gesture, track, points or refuse";
 
 INSTANTIATE_TEST_SUITE_P(
     EachKindOfByte, QuotedInputTest,
@@ -457,7 +459,7 @@ TEST_F(ScriptFileTest, QuotesTheControlBytesOfAFileNameEscaped) {
   EXPECT_FALSE(zuntsim::readGestureScript(bad, script, error));
   EXPECT_EQ(dir_ +
                 "/bad\\x1b[1m\\x01.gestures:1: unknown line 'swipe': expected screen, feature, "
-                "pause, gesture, track or points",
+                "pause, gesture, track, points or refuse",
             error);
 
   EXPECT_FALSE(zuntsim::readGestureScript(dir_ + "/missing\t.gestures", script, error));

@@ -256,7 +256,7 @@ TEST_F(SimulatedDeviceTest, ABadScriptFromTextIsRefusedWithTheWholeMessage) {
        iae + u"inline:3: point '3' has one value: a point is A,B"},
       {"a NUL and an ESC in a word", u"inline", u"sw\0ipe\x1b[1m 1\n"s,
        iae + u"inline:1: unknown line 'sw\\x00ipe\\x1b[1m': expected screen, feature, pause, "
-             u"gesture, track or points"},
+             u"gesture, track, points or refuse"},
       {"a name beyond the BMP, with a BEL", u"tap \U0001F446\a", u"gesture x\n",
        iae + u"tap \U0001F446\\x07:1: 'x' is not a whole number"},
   };

@@ -108,7 +108,7 @@ public class ScriptContentsTest {
             {"third.gestures", "feature 1 supported gestures\ngesture 1\ntrack 1,1\ntrack 2,2\n"
                     + "track 3,3\n", "third.gestures:5: a gesture has at most 2 tracks"},
             {"\uD83D\uDC46.gestures", "flick\n", "\uD83D\uDC46.gestures:1: unknown line 'flick':"
-                    + " expected screen, feature, pause, gesture, track or points"},
+                    + " expected screen, feature, pause, gesture, track, points or refuse"},
         };
         for (String[] c : cases) {
             try {
