@@ -90,10 +90,13 @@ public class DriveTest {
             IllegalStateException none = assertThrows(IllegalStateException.class,
                     () -> touch.perform(new GestureScriptBuilder().gesture(3)));
             // Managers that earlier code of the VM let be collected unreleased stay set up,
-            // as on the device: with none of them enabled, none can receive either.
+            // as on the device: with none of them enabled (or replaying), none can receive
+            // either. Those fenced off after a stuck listener are not counted.
             assertTrue(none.getMessage(), none.getMessage().equals(
                     "no manager can receive gestures: none is set up")
-                    || none.getMessage().endsWith("but none has enabled its gesture feature"));
+                    || none.getMessage().endsWith("but none has enabled its gesture feature")
+                    || none.getMessage().endsWith(
+                            "but none replays a script, so none has a gesture feature"));
             TouchManager manager = touch.newTouchManager();
             IllegalStateException disabled = assertThrows(IllegalStateException.class,
                     () -> touch.perform(new GestureScriptBuilder().gesture(3)));
