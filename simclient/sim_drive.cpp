@@ -23,6 +23,8 @@
 
 namespace zuntsim {
 
+enum class Until { kTime, kNext, kEnd };
+
 // Guarded by the drive's mutex.
 struct ManualClock {
   // The test's clock, moved by its advances; else a perform's own, which its call moves in
@@ -36,6 +38,19 @@ struct ManualClock {
   bool advancing = false;  // one advance at a time
   uint64_t deliveries = 0;
   uint64_t lastId = 0;
+
+  // The advance under way. Its steps are taken by whichever thread settles the clock last,
+  // most often the participant that has just delivered: a replay goes on through all its
+  // gestures due without handing each back to the advancing thread and waiting for it.
+  enum class Phase { kStepping, kTimed, kDone };
+  struct Advance {
+    Phase phase = Phase::kDone;
+    Until until = Until::kEnd;
+    int64_t target = 0;
+    const std::vector<std::shared_ptr<Participant>>* only = nullptr;  // null: all
+    bool grantedOne = false;
+    std::shared_ptr<Participant> timedFor;  // kTimed: its gesture is due later in real time
+  } advance;
 };
 
 // Guarded by the drive's mutex.
@@ -84,8 +99,6 @@ std::chrono::steady_clock::time_point realTimeOf(const ManualClock& clock, int64
   return clock.realStart + std::chrono::nanoseconds(static_cast<int64_t>(scaled));
 }
 
-enum class Until { kTime, kNext, kEnd };
-
 // Held, not only named: a participant that has left must not be taken for a new one at its
 // address.
 using Participants = std::vector<std::shared_ptr<Participant>>;
@@ -105,14 +118,14 @@ bool settled(const ManualClock* clock) {
 }
 
 // The participant of clock whose gesture comes first, among only's when given.
-Participant* nextDue(const ManualClock* clock, const Participants* only) {
-  Participant* first = nullptr;
+const std::shared_ptr<Participant>* nextDue(const ManualClock* clock, const Participants* only) {
+  const std::shared_ptr<Participant>* first = nullptr;
   for (const auto& p : drive().participants) {
     if (p->clock.get() != clock || p->state != Participant::State::kWaiting || p->stopped) continue;
     if (!among(only, p.get())) continue;
     if (first == nullptr ||
-        std::tie(p->due, p->seq, p->id) < std::tie(first->due, first->seq, first->id)) {
-      first = p.get();
+        std::tie(p->due, p->seq, p->id) < std::tie((*first)->due, (*first)->seq, (*first)->id)) {
+      first = &p;
     }
   }
   return first;
@@ -130,6 +143,38 @@ void countStates(const ManualClock* clock, const Participants* only, size_t& wai
   }
 }
 
+// The advance under way on clock takes its next step, once every participant has settled:
+// it grants the next gesture due (until kTime: by its target; kNext: the first only), or ends.
+// Called by each thread that settles a participant, and by the advancing thread; self, the
+// caller's own participant or null, needs no waking when granted.
+void step(ManualClock& clock, const Participant* self) {
+  ManualClock::Advance& a = clock.advance;
+  if (!clock.advancing || a.phase != ManualClock::Phase::kStepping || !settled(&clock)) return;
+  const std::shared_ptr<Participant>* next =
+      a.until == Until::kNext && a.grantedOne ? nullptr : nextDue(&clock, a.only);
+  Participant* p = next != nullptr ? next->get() : nullptr;
+  if (p == nullptr || (a.until == Until::kTime && p->due > a.target)) {
+    if (a.until == Until::kTime && a.target > clock.now) clock.now = a.target;
+    a.phase = ManualClock::Phase::kDone;
+    drive().changed.notify_all();
+    return;
+  }
+  if (p->due > clock.now) {
+    // A perform's own clock at a finite speed: the advancing thread waits the real time.
+    if (!clock.shared && std::chrono::steady_clock::now() < realTimeOf(clock, p->due)) {
+      a.phase = ManualClock::Phase::kTimed;
+      a.timedFor = *next;
+      drive().changed.notify_all();
+      return;
+    }
+    clock.now = p->due;
+  }
+  p->granted = true;
+  p->state = Participant::State::kBusy;
+  a.grantedOne = true;
+  if (p != self) drive().changed.notify_all();
+}
+
 // Grants the gestures of clock due by target (until kTime; INT64_MIN: its time now), the
 // next one (kNext) or all (kEnd), one at a time, each once every participant has settled;
 // the deliveries made meanwhile.
@@ -140,27 +185,19 @@ uint64_t advance(std::unique_lock<std::mutex>& lock, ManualClock& clock, Until u
   clock.advancing = true;
   const uint64_t start = clock.deliveries;
   if (until == Until::kTime && target == std::numeric_limits<int64_t>::min()) target = clock.now;
+  ManualClock::Advance& a = clock.advance;
+  a = ManualClock::Advance{ManualClock::Phase::kStepping, until, target, only, false, nullptr};
   for (;;) {
-    d.changed.wait(lock, [&clock] { return settled(&clock); });
-    Participant* p = nextDue(&clock, only);
-    if (p == nullptr || (until == Until::kTime && p->due > target)) break;
-    if (p->due > clock.now) {
-      if (!clock.shared) {
-        const auto when = realTimeOf(clock, p->due);
-        // A stop ends the wait: the client's deinit waits for no pause.
-        if (d.changed.wait_until(lock, when, [p] { return p->stopped; })) continue;
-      }
-      clock.now = p->due;
-    }
-    p->granted = true;
-    p->state = Participant::State::kBusy;
-    d.changed.notify_all();
-    if (until == Until::kNext) {
-      d.changed.wait(lock, [&clock] { return settled(&clock); });
-      break;
-    }
+    step(clock, nullptr);
+    d.changed.wait(lock, [&a] { return a.phase != ManualClock::Phase::kStepping; });
+    if (a.phase == ManualClock::Phase::kDone) break;
+    const std::shared_ptr<Participant> p = std::move(a.timedFor);
+    a.timedFor = nullptr;
+    // A stop ends the wait: the client's deinit waits for no pause.
+    d.changed.wait_until(lock, realTimeOf(clock, p->due), [&p] { return p->stopped; });
+    a.phase = ManualClock::Phase::kStepping;
   }
-  if (until == Until::kTime && target > clock.now) clock.now = target;
+  a.only = nullptr;
   clock.advancing = false;
   d.changed.notify_all();
   return clock.deliveries - start;
@@ -231,12 +268,10 @@ std::shared_ptr<Participant> joinClock(const std::shared_ptr<ManualClock>& clock
 }
 
 void leaveClock(const std::shared_ptr<Participant>& participant) {
-  {
-    std::lock_guard<std::mutex> lock(drive().mutex);
-    auto& all = drive().participants;
-    all.erase(std::remove(all.begin(), all.end(), participant), all.end());
-  }
-  drive().changed.notify_all();
+  std::lock_guard<std::mutex> lock(drive().mutex);
+  auto& all = drive().participants;
+  all.erase(std::remove(all.begin(), all.end(), participant), all.end());
+  step(*participant->clock, nullptr);
 }
 
 bool awaitGrant(Participant& p, int64_t pause, uint64_t seq) {
@@ -248,7 +283,7 @@ bool awaitGrant(Participant& p, int64_t pause, uint64_t seq) {
     p.seq = seq;
     p.granted = false;
     p.state = Participant::State::kWaiting;
-    d.changed.notify_all();
+    step(clock, &p);
     d.changed.wait(lock, [&p, &clock] { return p.granted || p.stopped || clock.freeRunning; });
     p.state = Participant::State::kBusy;
     if (p.granted || p.stopped) {
@@ -277,7 +312,7 @@ bool holdWhileDisabled(Participant& p) {
     // Enabled since it was read: read it again. Else an enable from now on finds it held.
     if (p.feature->featureChanges() != changes) continue;
     p.state = Participant::State::kHeld;
-    d.changed.notify_all();
+    step(*p.clock, nullptr);
     d.changed.wait(lock, [&p] { return p.state != Participant::State::kHeld || p.stopped; });
     p.state = Participant::State::kBusy;
   }

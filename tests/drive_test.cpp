@@ -250,6 +250,27 @@ TEST_F(DriveTest, AdvanceInterleavesReplaysOfDifferentScriptsByTime) {
   EXPECT_EQ(order({"B5", "A1", "B6", "A2", "B7"}), log_.now());
 }
 
+// A replay that a listener lets go during an advance (it enables the replay's feature) takes
+// its turn by time among the gestures still to come: the replay delivering does not run on
+// through its own gestures past it.
+TEST_F(DriveTest, AReplayEnabledByAListenerDuringAnAdvanceTakesItsTurnByTime) {
+  load("feature 1 supported gestures\npause 10\ngesture 1\npause 10\ngesture 2\n");
+  zsim_clock_set_manual(true);
+  client("A");
+  load("feature 1 supported gestures\npause 5\ngesture 9\n");
+  Client& b = client("B", false);
+  int enabled = 1;
+  log_.inCallback = [this, &b, &enabled] {
+    if (log_.now() == order({"A1"})) enabled = b.owner->enable(kGestureFeature);
+  };
+  const zsim_advance out = advanceToEnd();
+  EXPECT_EQ(0, enabled);
+  EXPECT_EQ(3U, out.delivered);
+  EXPECT_EQ(20 * kMs, out.now_ns);
+  EXPECT_EQ(order({"A1", "B9", "A2"}), log_.now())
+      << "B's gesture, due at 15 ms, did not come between A's at 10 and 20 ms";
+}
+
 // A disabled feature holds its gesture under the clock: one held before its pause starts the
 // pause when enabled; one disabled during its pause comes at the next advance after enable.
 TEST_F(DriveTest, DisabledFeatureHoldsItsGesturesUntilEnabledAndTheNextAdvance) {
