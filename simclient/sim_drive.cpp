@@ -255,6 +255,157 @@ struct Recipient {
   Replay* replay;
 };
 
+// A perform's gestures for one client, handed to one of that client's performers.
+struct PerformJob {
+  Claim claim;
+  std::shared_ptr<const GestureScript> script;
+  std::shared_ptr<Participant> participant;
+};
+
+// A delivering thread of one client's for its performs, attached to the VM once and kept
+// between them: starting a thread and attaching it costs more than a perform of a gesture.
+// Idle, it holds no claim, so that a deinit does not wait for it until it has work; its
+// client's replay retires it when stopping, and it ends once idle, out of the VM before
+// its last claim is dropped.
+struct Performer {
+  const Replay* replay = nullptr;
+  // Guarded by Performers::mutex.
+  std::condition_variable wake;
+  std::unique_ptr<PerformJob> job;  // handed to it and not yet taken
+  bool busy = false;                // a job handed to it has not ended
+  bool retired = false;
+  bool ended = false;  // out of the VM, and no longer listed
+};
+
+// Lock order: taken with no other of the simulated client's locks held.
+struct Performers {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::vector<std::shared_ptr<Performer>> all;
+};
+
+Performers& performers() {
+  static auto* instance = new Performers;  // outlives every performer
+  return *instance;
+}
+
+thread_local const Performer* tPerformer = nullptr;
+
+// Delivers the job's gestures on the calling thread, in turn on the participant's clock.
+void deliverJob(PerformJob& job) {
+  Participant& p = *job.participant;
+  orvaLume::ITouchManagerClient::GestureData record;
+  for (size_t i = 0; i < job.script->gestures.size(); ++i) {
+    job.script->recordOf(i, record);
+    if (!turnOf(p, pauseNs(job.script->gestures[i]), i)) return;
+    if (!job.claim.deliver(&record)) return;
+    countDelivery(p);
+  }
+}
+
+bool clientStopped(const Claim& claim) {
+  std::lock_guard<std::mutex> lock(sim().mutex);
+  return claim.client()->stopped;
+}
+
+// The performer's loop: each job handed to it, until it is retired while idle or its
+// client stops. Its last claim, if any, goes to last, which the engine drops once the
+// thread is out of the VM: a deinit waiting for it waits for that too.
+void performJobs(const std::shared_ptr<Performer>& performer, Claim& last) {
+  markDriveThread();
+  tPerformer = performer.get();
+  Performers& all = performers();
+  std::unique_lock<std::mutex> lock(all.mutex);
+  for (;;) {
+    performer->wake.wait(lock,
+                         [&performer] { return performer->job != nullptr || performer->retired; });
+    if (performer->job == nullptr) return;
+    std::unique_ptr<PerformJob> job = std::move(performer->job);
+    lock.unlock();
+    deliverJob(*job);
+    const bool stopped = clientStopped(job->claim);
+    lock.lock();
+    // Idle before the perform can return (once its participant has left): the client's next
+    // perform finds this thread.
+    performer->busy = false;
+    const bool ending = stopped || performer->retired;
+    performer->retired = ending;
+    lock.unlock();
+    leaveClock(job->participant);
+    if (ending) {
+      last = std::move(job->claim);
+      return;
+    }
+    job.reset();  // drops the claim
+    lock.lock();
+  }
+}
+
+// Hands job to an idle performer of replay's client, or else to a new one.
+void handToPerformer(JavaVM* vm, const Replay* replay, std::unique_ptr<PerformJob> job) {
+  Performers& all = performers();
+  std::shared_ptr<Performer> performer;
+  {
+    std::lock_guard<std::mutex> lock(all.mutex);
+    for (const auto& candidate : all.all) {
+      if (candidate->replay == replay && !candidate->busy && !candidate->retired) {
+        performer = candidate;
+        break;
+      }
+    }
+    if (performer != nullptr) {
+      performer->job = std::move(job);
+      performer->busy = true;
+    }
+  }
+  if (performer != nullptr) {
+    performer->wake.notify_one();
+    return;
+  }
+  // None idle (none yet, or each still has gestures left to the clock or held): a new one,
+  // so that a perform never waits behind another's pauses.
+  performer = std::make_shared<Performer>();
+  performer->replay = replay;
+  performer->job = std::move(job);
+  performer->busy = true;
+  {
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.all.push_back(performer);
+  }
+  startDeliveryThread(
+      "zuntsim-perform", vm, Claim(), [performer](Claim& last) { performJobs(performer, last); },
+      [performer] {
+        Performers& all = performers();
+        std::unique_ptr<PerformJob> untaken;  // when the thread could not attach
+        {
+          std::lock_guard<std::mutex> lock(all.mutex);
+          performer->ended = true;
+          untaken = std::move(performer->job);
+          all.all.erase(std::remove(all.all.begin(), all.all.end(), performer), all.all.end());
+        }
+        all.ended.notify_all();
+        if (untaken != nullptr) leaveClock(untaken->participant);
+      })
+      .detach();
+}
+
+// Retires the performers of replay's client, and waits for those idle to end, except the
+// caller's own, which ends on its return to its loop.
+void retirePerformers(const Replay* replay) {
+  Performers& all = performers();
+  std::unique_lock<std::mutex> lock(all.mutex);
+  std::vector<std::shared_ptr<Performer>> idle;
+  for (const auto& performer : all.all) {
+    if (performer->replay != replay) continue;
+    performer->retired = true;
+    performer->wake.notify_one();
+    if (!performer->busy && performer.get() != tPerformer) idle.push_back(performer);
+  }
+  all.ended.wait(lock, [&idle] {
+    return std::all_of(idle.begin(), idle.end(), [](const auto& p) { return p->ended; });
+  });
+}
+
 }  // namespace
 
 std::shared_ptr<Participant> joinClock(const std::shared_ptr<ManualClock>& clock, Replay* feature) {
@@ -346,6 +497,7 @@ void replayStopping(const Replay* replay) {
     }
   }
   d.changed.notify_all();
+  retirePerformers(replay);
 }
 
 bool onDriveThread() { return tDriveThread; }
@@ -453,27 +605,20 @@ int zsim_perform_text(const char* name, size_t name_length, const char* text, si
   zuntsim::Participants own;
   for (zuntsim::Recipient& recipient : recipients) {
     std::shared_ptr<Participant> p = zuntsim::joinClock(clock, recipient.replay);
+    // A deinit since the claim was taken may have stopped the participants before this one
+    // joined: it ends as they did.
+    const bool stopped = zuntsim::clientStopped(recipient.claim);
     {
       std::lock_guard<std::mutex> lock(zuntsim::drive().mutex);
       p->performed = true;
+      if (stopped) p->stopped = true;
     }
     own.push_back(p);
     // Each client a thread of its own, as a replay: a listener of one that releases another
     // then waits only for that one's thread.
-    zuntsim::startDeliveryThread(
-        "zuntsim-perform", vm, std::move(recipient.claim),
-        [script, p](zuntsim::Claim& claim) {
-          zuntsim::markDriveThread();
-          orvaLume::ITouchManagerClient::GestureData record;
-          for (size_t i = 0; i < script->gestures.size(); ++i) {
-            script->recordOf(i, record);
-            if (!zuntsim::turnOf(*p, zuntsim::pauseNs(script->gestures[i]), i)) return;
-            if (!claim.deliver(&record)) return;
-            zuntsim::countDelivery(*p);
-          }
-        },
-        [p] { zuntsim::leaveClock(p); })
-        .detach();
+    zuntsim::handToPerformer(vm, recipient.replay,
+                             std::make_unique<zuntsim::PerformJob>(zuntsim::PerformJob{
+                                 std::move(recipient.claim), script, std::move(p)}));
   }
 
   std::unique_lock<std::mutex> lock(zuntsim::drive().mutex);
