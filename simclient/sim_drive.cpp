@@ -23,6 +23,8 @@
 
 namespace zuntsim {
 
+enum class Until { kTime, kNext, kEnd };
+
 // Guarded by the drive's mutex.
 struct ManualClock {
   // The test's clock, moved by its advances; else a perform's own, which its call moves in
@@ -36,6 +38,19 @@ struct ManualClock {
   bool advancing = false;  // one advance at a time
   uint64_t deliveries = 0;
   uint64_t lastId = 0;
+
+  // The advance under way. Its steps are taken by whichever thread settles the clock last,
+  // most often the participant that has just delivered: a replay goes on through all its
+  // gestures due without handing each back to the advancing thread and waiting for it.
+  enum class Phase { kStepping, kTimed, kDone };
+  struct Advance {
+    Phase phase = Phase::kDone;
+    Until until = Until::kEnd;
+    int64_t target = 0;
+    const std::vector<std::shared_ptr<Participant>>* only = nullptr;  // null: all
+    bool grantedOne = false;
+    std::shared_ptr<Participant> timedFor;  // kTimed: its gesture is due later in real time
+  } advance;
 };
 
 // Guarded by the drive's mutex.
@@ -84,8 +99,6 @@ std::chrono::steady_clock::time_point realTimeOf(const ManualClock& clock, int64
   return clock.realStart + std::chrono::nanoseconds(static_cast<int64_t>(scaled));
 }
 
-enum class Until { kTime, kNext, kEnd };
-
 // Held, not only named: a participant that has left must not be taken for a new one at its
 // address.
 using Participants = std::vector<std::shared_ptr<Participant>>;
@@ -105,14 +118,14 @@ bool settled(const ManualClock* clock) {
 }
 
 // The participant of clock whose gesture comes first, among only's when given.
-Participant* nextDue(const ManualClock* clock, const Participants* only) {
-  Participant* first = nullptr;
+const std::shared_ptr<Participant>* nextDue(const ManualClock* clock, const Participants* only) {
+  const std::shared_ptr<Participant>* first = nullptr;
   for (const auto& p : drive().participants) {
     if (p->clock.get() != clock || p->state != Participant::State::kWaiting || p->stopped) continue;
     if (!among(only, p.get())) continue;
     if (first == nullptr ||
-        std::tie(p->due, p->seq, p->id) < std::tie(first->due, first->seq, first->id)) {
-      first = p.get();
+        std::tie(p->due, p->seq, p->id) < std::tie((*first)->due, (*first)->seq, (*first)->id)) {
+      first = &p;
     }
   }
   return first;
@@ -130,6 +143,38 @@ void countStates(const ManualClock* clock, const Participants* only, size_t& wai
   }
 }
 
+// The advance under way on clock takes its next step, once every participant has settled:
+// it grants the next gesture due (until kTime: by its target; kNext: the first only), or ends.
+// Called by each thread that settles a participant, and by the advancing thread; self, the
+// caller's own participant or null, needs no waking when granted.
+void step(ManualClock& clock, const Participant* self) {
+  ManualClock::Advance& a = clock.advance;
+  if (!clock.advancing || a.phase != ManualClock::Phase::kStepping || !settled(&clock)) return;
+  const std::shared_ptr<Participant>* next =
+      a.until == Until::kNext && a.grantedOne ? nullptr : nextDue(&clock, a.only);
+  Participant* p = next != nullptr ? next->get() : nullptr;
+  if (p == nullptr || (a.until == Until::kTime && p->due > a.target)) {
+    if (a.until == Until::kTime && a.target > clock.now) clock.now = a.target;
+    a.phase = ManualClock::Phase::kDone;
+    drive().changed.notify_all();
+    return;
+  }
+  if (p->due > clock.now) {
+    // A perform's own clock at a finite speed: the advancing thread waits the real time.
+    if (!clock.shared && std::chrono::steady_clock::now() < realTimeOf(clock, p->due)) {
+      a.phase = ManualClock::Phase::kTimed;
+      a.timedFor = *next;
+      drive().changed.notify_all();
+      return;
+    }
+    clock.now = p->due;
+  }
+  p->granted = true;
+  p->state = Participant::State::kBusy;
+  a.grantedOne = true;
+  if (p != self) drive().changed.notify_all();
+}
+
 // Grants the gestures of clock due by target (until kTime; INT64_MIN: its time now), the
 // next one (kNext) or all (kEnd), one at a time, each once every participant has settled;
 // the deliveries made meanwhile.
@@ -140,27 +185,19 @@ uint64_t advance(std::unique_lock<std::mutex>& lock, ManualClock& clock, Until u
   clock.advancing = true;
   const uint64_t start = clock.deliveries;
   if (until == Until::kTime && target == std::numeric_limits<int64_t>::min()) target = clock.now;
+  ManualClock::Advance& a = clock.advance;
+  a = ManualClock::Advance{ManualClock::Phase::kStepping, until, target, only, false, nullptr};
   for (;;) {
-    d.changed.wait(lock, [&clock] { return settled(&clock); });
-    Participant* p = nextDue(&clock, only);
-    if (p == nullptr || (until == Until::kTime && p->due > target)) break;
-    if (p->due > clock.now) {
-      if (!clock.shared) {
-        const auto when = realTimeOf(clock, p->due);
-        // A stop ends the wait: the client's deinit waits for no pause.
-        if (d.changed.wait_until(lock, when, [p] { return p->stopped; })) continue;
-      }
-      clock.now = p->due;
-    }
-    p->granted = true;
-    p->state = Participant::State::kBusy;
-    d.changed.notify_all();
-    if (until == Until::kNext) {
-      d.changed.wait(lock, [&clock] { return settled(&clock); });
-      break;
-    }
+    step(clock, nullptr);
+    d.changed.wait(lock, [&a] { return a.phase != ManualClock::Phase::kStepping; });
+    if (a.phase == ManualClock::Phase::kDone) break;
+    const std::shared_ptr<Participant> p = std::move(a.timedFor);
+    a.timedFor = nullptr;
+    // A stop ends the wait: the client's deinit waits for no pause.
+    d.changed.wait_until(lock, realTimeOf(clock, p->due), [&p] { return p->stopped; });
+    a.phase = ManualClock::Phase::kStepping;
   }
-  if (until == Until::kTime && target > clock.now) clock.now = target;
+  a.only = nullptr;
   clock.advancing = false;
   d.changed.notify_all();
   return clock.deliveries - start;
@@ -218,6 +255,157 @@ struct Recipient {
   Replay* replay;
 };
 
+// A perform's gestures for one client, handed to one of that client's performers.
+struct PerformJob {
+  Claim claim;
+  std::shared_ptr<const GestureScript> script;
+  std::shared_ptr<Participant> participant;
+};
+
+// A delivering thread of one client's for its performs, attached to the VM once and kept
+// between them: starting a thread and attaching it costs more than a perform of a gesture.
+// Idle, it holds no claim, so that a deinit does not wait for it until it has work; its
+// client's replay retires it when stopping, and it ends once idle, out of the VM before
+// its last claim is dropped.
+struct Performer {
+  const Replay* replay = nullptr;
+  // Guarded by Performers::mutex.
+  std::condition_variable wake;
+  std::unique_ptr<PerformJob> job;  // handed to it and not yet taken
+  bool busy = false;                // a job handed to it has not ended
+  bool retired = false;
+  bool ended = false;  // out of the VM, and no longer listed
+};
+
+// Lock order: taken with no other of the simulated client's locks held.
+struct Performers {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::vector<std::shared_ptr<Performer>> all;
+};
+
+Performers& performers() {
+  static auto* instance = new Performers;  // outlives every performer
+  return *instance;
+}
+
+thread_local const Performer* tPerformer = nullptr;
+
+// Delivers the job's gestures on the calling thread, in turn on the participant's clock.
+void deliverJob(PerformJob& job) {
+  Participant& p = *job.participant;
+  orvaLume::ITouchManagerClient::GestureData record;
+  for (size_t i = 0; i < job.script->gestures.size(); ++i) {
+    job.script->recordOf(i, record);
+    if (!turnOf(p, pauseNs(job.script->gestures[i]), i)) return;
+    if (!job.claim.deliver(&record)) return;
+    countDelivery(p);
+  }
+}
+
+bool clientStopped(const Claim& claim) {
+  std::lock_guard<std::mutex> lock(sim().mutex);
+  return claim.client()->stopped;
+}
+
+// The performer's loop: each job handed to it, until it is retired while idle or its
+// client stops. Its last claim, if any, goes to last, which the engine drops once the
+// thread is out of the VM: a deinit waiting for it waits for that too.
+void performJobs(const std::shared_ptr<Performer>& performer, Claim& last) {
+  markDriveThread();
+  tPerformer = performer.get();
+  Performers& all = performers();
+  std::unique_lock<std::mutex> lock(all.mutex);
+  for (;;) {
+    performer->wake.wait(lock,
+                         [&performer] { return performer->job != nullptr || performer->retired; });
+    if (performer->job == nullptr) return;
+    std::unique_ptr<PerformJob> job = std::move(performer->job);
+    lock.unlock();
+    deliverJob(*job);
+    const bool stopped = clientStopped(job->claim);
+    lock.lock();
+    // Idle before the perform can return (once its participant has left): the client's next
+    // perform finds this thread.
+    performer->busy = false;
+    const bool ending = stopped || performer->retired;
+    performer->retired = ending;
+    lock.unlock();
+    leaveClock(job->participant);
+    if (ending) {
+      last = std::move(job->claim);
+      return;
+    }
+    job.reset();  // drops the claim
+    lock.lock();
+  }
+}
+
+// Hands job to an idle performer of replay's client, or else to a new one.
+void handToPerformer(JavaVM* vm, const Replay* replay, std::unique_ptr<PerformJob> job) {
+  Performers& all = performers();
+  std::shared_ptr<Performer> performer;
+  {
+    std::lock_guard<std::mutex> lock(all.mutex);
+    for (const auto& candidate : all.all) {
+      if (candidate->replay == replay && !candidate->busy && !candidate->retired) {
+        performer = candidate;
+        break;
+      }
+    }
+    if (performer != nullptr) {
+      performer->job = std::move(job);
+      performer->busy = true;
+    }
+  }
+  if (performer != nullptr) {
+    performer->wake.notify_one();
+    return;
+  }
+  // None idle (none yet, or each still has gestures left to the clock or held): a new one,
+  // so that a perform never waits behind another's pauses.
+  performer = std::make_shared<Performer>();
+  performer->replay = replay;
+  performer->job = std::move(job);
+  performer->busy = true;
+  {
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.all.push_back(performer);
+  }
+  startDeliveryThread(
+      "zuntsim-perform", vm, Claim(), [performer](Claim& last) { performJobs(performer, last); },
+      [performer] {
+        Performers& all = performers();
+        std::unique_ptr<PerformJob> untaken;  // when the thread could not attach
+        {
+          std::lock_guard<std::mutex> lock(all.mutex);
+          performer->ended = true;
+          untaken = std::move(performer->job);
+          all.all.erase(std::remove(all.all.begin(), all.all.end(), performer), all.all.end());
+        }
+        all.ended.notify_all();
+        if (untaken != nullptr) leaveClock(untaken->participant);
+      })
+      .detach();
+}
+
+// Retires the performers of replay's client, and waits for those idle to end, except the
+// caller's own, which ends on its return to its loop.
+void retirePerformers(const Replay* replay) {
+  Performers& all = performers();
+  std::unique_lock<std::mutex> lock(all.mutex);
+  std::vector<std::shared_ptr<Performer>> idle;
+  for (const auto& performer : all.all) {
+    if (performer->replay != replay) continue;
+    performer->retired = true;
+    performer->wake.notify_one();
+    if (!performer->busy && performer.get() != tPerformer) idle.push_back(performer);
+  }
+  all.ended.wait(lock, [&idle] {
+    return std::all_of(idle.begin(), idle.end(), [](const auto& p) { return p->ended; });
+  });
+}
+
 }  // namespace
 
 std::shared_ptr<Participant> joinClock(const std::shared_ptr<ManualClock>& clock, Replay* feature) {
@@ -231,12 +419,10 @@ std::shared_ptr<Participant> joinClock(const std::shared_ptr<ManualClock>& clock
 }
 
 void leaveClock(const std::shared_ptr<Participant>& participant) {
-  {
-    std::lock_guard<std::mutex> lock(drive().mutex);
-    auto& all = drive().participants;
-    all.erase(std::remove(all.begin(), all.end(), participant), all.end());
-  }
-  drive().changed.notify_all();
+  std::lock_guard<std::mutex> lock(drive().mutex);
+  auto& all = drive().participants;
+  all.erase(std::remove(all.begin(), all.end(), participant), all.end());
+  step(*participant->clock, nullptr);
 }
 
 bool awaitGrant(Participant& p, int64_t pause, uint64_t seq) {
@@ -248,7 +434,7 @@ bool awaitGrant(Participant& p, int64_t pause, uint64_t seq) {
     p.seq = seq;
     p.granted = false;
     p.state = Participant::State::kWaiting;
-    d.changed.notify_all();
+    step(clock, &p);
     d.changed.wait(lock, [&p, &clock] { return p.granted || p.stopped || clock.freeRunning; });
     p.state = Participant::State::kBusy;
     if (p.granted || p.stopped) {
@@ -277,7 +463,7 @@ bool holdWhileDisabled(Participant& p) {
     // Enabled since it was read: read it again. Else an enable from now on finds it held.
     if (p.feature->featureChanges() != changes) continue;
     p.state = Participant::State::kHeld;
-    d.changed.notify_all();
+    step(*p.clock, nullptr);
     d.changed.wait(lock, [&p] { return p.state != Participant::State::kHeld || p.stopped; });
     p.state = Participant::State::kBusy;
   }
@@ -311,6 +497,7 @@ void replayStopping(const Replay* replay) {
     }
   }
   d.changed.notify_all();
+  retirePerformers(replay);
 }
 
 bool onDriveThread() { return tDriveThread; }
@@ -418,27 +605,20 @@ int zsim_perform_text(const char* name, size_t name_length, const char* text, si
   zuntsim::Participants own;
   for (zuntsim::Recipient& recipient : recipients) {
     std::shared_ptr<Participant> p = zuntsim::joinClock(clock, recipient.replay);
+    // A deinit since the claim was taken may have stopped the participants before this one
+    // joined: it ends as they did.
+    const bool stopped = zuntsim::clientStopped(recipient.claim);
     {
       std::lock_guard<std::mutex> lock(zuntsim::drive().mutex);
       p->performed = true;
+      if (stopped) p->stopped = true;
     }
     own.push_back(p);
     // Each client a thread of its own, as a replay: a listener of one that releases another
     // then waits only for that one's thread.
-    zuntsim::startDeliveryThread(
-        "zuntsim-perform", vm, std::move(recipient.claim),
-        [script, p](zuntsim::Claim& claim) {
-          zuntsim::markDriveThread();
-          orvaLume::ITouchManagerClient::GestureData record;
-          for (size_t i = 0; i < script->gestures.size(); ++i) {
-            script->recordOf(i, record);
-            if (!zuntsim::turnOf(*p, zuntsim::pauseNs(script->gestures[i]), i)) return;
-            if (!claim.deliver(&record)) return;
-            zuntsim::countDelivery(*p);
-          }
-        },
-        [p] { zuntsim::leaveClock(p); })
-        .detach();
+    zuntsim::handToPerformer(vm, recipient.replay,
+                             std::make_unique<zuntsim::PerformJob>(zuntsim::PerformJob{
+                                 std::move(recipient.claim), script, std::move(p)}));
   }
 
   std::unique_lock<std::mutex> lock(zuntsim::drive().mutex);

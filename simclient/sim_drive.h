@@ -5,8 +5,9 @@
 // every run delivers in the same order.
 //
 // Lock order: replays().mutex, Replay's mutex, ReplayProgress's mutex, Replays::changesMutex;
-// sim().mutex before Replay's mutex; the drive's one mutex (driveMutex() below) comes last of
-// all: nothing is taken while it is held, and no callback runs under it.
+// sim().mutex before Replay's mutex; the drive's one mutex comes last of all: nothing is
+// taken while it is held, and no callback runs under it. Nor under the mutex of the threads
+// kept for performs.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,8 @@ bool holdWhileDisabled(Participant& participant);
 void countDelivery(Participant& participant);
 
 // What a replay tells the clocks: its gesture feature has been enabled (the participants it
-// holds may go on), or it is being stopped (they end).
+// holds may go on), or it is being stopped or destroyed (they end, and so do the threads kept
+// for its client's performs: those idle before this returns, except the caller's own).
 void gestureFeatureChanged(const Replay* replay);
 void replayStopping(const Replay* replay);
 

@@ -94,6 +94,10 @@ Replay::Replay(std::shared_ptr<const GestureScript> script, ReplayPace pace)
       progress_(std::make_shared<ReplayProgress>()),
       features_(script_->features) {}
 
+// A client may go without a deinit once its replay has ended: the threads kept for its
+// performs end with it.
+Replay::~Replay() { replayStopping(this); }
+
 bool Replay::start(Claim claim) {
   JavaVM* vm = processVm();
   if (vm == nullptr) return false;

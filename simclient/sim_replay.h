@@ -55,6 +55,7 @@ class Replay {
   static constexpr int32_t kRefused = -1;
 
   Replay(std::shared_ptr<const GestureScript> script, ReplayPace pace);
+  ~Replay();
   Replay(const Replay&) = delete;
   Replay& operator=(const Replay&) = delete;
 

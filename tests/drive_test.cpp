@@ -43,6 +43,10 @@ struct Log {
   bool onTestThread = false;  // a callback ran on the test's thread
   bool held = false;          // callbacks wait while it is set
   std::function<void()> inCallback;
+  // Set: each callback keeps a global reference to its Java thread in threads.
+  jclass threadClass = nullptr;
+  jmethodID currentThread = nullptr;
+  std::vector<jobject> threads;
 
   std::vector<std::string> now() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -70,6 +74,18 @@ struct Client {
   static void callback(const GestureData* gesture, void* cookie) {
     auto* self = static_cast<Client*>(cookie);
     Log& log = *self->log;
+    if (log.threadClass != nullptr) {
+      // On a thread the VM did not call in on: the local reference goes at once.
+      JNIEnv* env = nullptr;
+      testing_vm::vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+      jobject local = env->CallStaticObjectMethod(log.threadClass, log.currentThread);
+      const bool threw = env->ExceptionCheck() == JNI_TRUE;
+      if (threw) env->ExceptionClear();
+      jobject global = threw ? nullptr : env->NewGlobalRef(local);
+      env->DeleteLocalRef(local);
+      std::lock_guard<std::mutex> lock(log.mutex);
+      log.threads.push_back(global);
+    }
     std::function<void()> action;
     {
       std::unique_lock<std::mutex> lock(log.mutex);
@@ -109,6 +125,8 @@ class DriveTest : public testing_vm::VmTest {
   void TearDown() override {
     log_.hold(false);
     log_.inCallback = nullptr;
+    for (jobject thread : log_.threads) env_->DeleteGlobalRef(thread);
+    if (log_.threadClass != nullptr) env_->DeleteGlobalRef(log_.threadClass);
     dog_.bound("a client did not end at the end of the test", [this] {
       for (auto& client : clients_) {
         if (client->owner != nullptr && !client->deinitDone) client->owner->deinit();
@@ -175,6 +193,21 @@ class DriveTest : public testing_vm::VmTest {
     });
     if (error != nullptr) *error = message;
     return status;
+  }
+
+  // From now on each callback keeps its Java thread in log_.threads.
+  void keepThreads() {
+    jclass local = env_->FindClass("java/lang/Thread");
+    ASSERT_NE(nullptr, local);
+    log_.currentThread = env_->GetStaticMethodID(local, "currentThread", "()Ljava/lang/Thread;");
+    log_.threadClass = static_cast<jclass>(env_->NewGlobalRef(local));
+    env_->DeleteLocalRef(local);
+  }
+  bool isAlive(jobject thread) {
+    const jboolean alive =
+        env_->CallBooleanMethod(thread, env_->GetMethodID(log_.threadClass, "isAlive", "()Z"));
+    EXPECT_EQ("", testing_vm::takeException(env_));
+    return alive == JNI_TRUE;
   }
 
   testing_vm::Watchdog dog_{kBound};
@@ -248,6 +281,27 @@ TEST_F(DriveTest, AdvanceInterleavesReplaysOfDifferentScriptsByTime) {
   EXPECT_EQ(order({"B5", "A1", "B6"}), log_.now());
   advanceToEnd();
   EXPECT_EQ(order({"B5", "A1", "B6", "A2", "B7"}), log_.now());
+}
+
+// A replay that a listener lets go during an advance (it enables the replay's feature) takes
+// its turn by time among the gestures still to come: the replay delivering does not run on
+// through its own gestures past it.
+TEST_F(DriveTest, AReplayEnabledByAListenerDuringAnAdvanceTakesItsTurnByTime) {
+  load("feature 1 supported gestures\npause 10\ngesture 1\npause 10\ngesture 2\n");
+  zsim_clock_set_manual(true);
+  client("A");
+  load("feature 1 supported gestures\npause 5\ngesture 9\n");
+  Client& b = client("B", false);
+  int enabled = 1;
+  log_.inCallback = [this, &b, &enabled] {
+    if (log_.now() == order({"A1"})) enabled = b.owner->enable(kGestureFeature);
+  };
+  const zsim_advance out = advanceToEnd();
+  EXPECT_EQ(0, enabled);
+  EXPECT_EQ(3U, out.delivered);
+  EXPECT_EQ(20 * kMs, out.now_ns);
+  EXPECT_EQ(order({"A1", "B9", "A2"}), log_.now())
+      << "B's gesture, due at 15 ms, did not come between A's at 10 and 20 ms";
 }
 
 // A disabled feature holds its gesture under the clock: one held before its pause starts the
@@ -435,6 +489,98 @@ TEST_F(DriveTest, PerformIsFencedByDeinit) {
   });
   EXPECT_EQ(ZSIM_DRIVE_OK, status);
   EXPECT_EQ(order({"A1"}), log_.now()) << "a gesture came after deinit";
+}
+
+enum class End { kDeinit, kReleaseWithoutDeinit };
+
+class PerformThreadEnds : public DriveTest, public ::testing::WithParamInterface<End> {};
+
+// The client's performs come on one thread of its own, kept between them, and gone once
+// the client is: its deinit has returned, or it was released after its replay had ended.
+TEST_P(PerformThreadEnds, WithTheClient) {
+  load("feature 1 supported gestures\n");
+  Client& a = client("A");
+  keepThreads();
+  zsim_perform_result out{};
+  ASSERT_EQ(ZSIM_DRIVE_OK, perform("gesture 1\n", out));
+  ASSERT_EQ(ZSIM_DRIVE_OK, perform("gesture 2\n", out));
+  ASSERT_EQ(order({"A1", "A2"}), log_.now());
+  ASSERT_NE(nullptr, log_.threads[0]) << "a callback did not find its thread";
+  EXPECT_TRUE(env_->IsSameObject(log_.threads[0], log_.threads[1]))
+      << "the client's second perform came on another thread than its first";
+  if (GetParam() == End::kDeinit) {
+    deinit(a);
+  } else {
+    zsim_delivery_state state{};
+    ASSERT_TRUE(eventually([&] {
+      return zsim_delivery_state_of(a.owner.get(), &state) && state.deliveries_in_flight == 0;
+    })) << "the client's own replay never left";
+    a.owner.clear();
+  }
+  EXPECT_FALSE(isAlive(log_.threads[0])) << "the client's thread for performs was still running";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEnd, PerformThreadEnds,
+                         ::testing::Values(End::kDeinit, End::kReleaseWithoutDeinit),
+                         [](const auto& info) {
+                           return info.param == End::kDeinit ? "Deinit" : "ReleaseWithoutDeinit";
+                         });
+
+struct ListenerDeinit {
+  const char* name;
+  bool ownClient;  // deinited and released, as a listener's release does; else the other
+  std::vector<std::string> seen;
+};
+
+void PrintTo(const ListenerDeinit& d, std::ostream* out) { *out << d.name; }
+
+class PerformWithListenerDeinit : public DriveTest,
+                                  public ::testing::WithParamInterface<ListenerDeinit> {};
+
+// A listener that deinits a client during a perform, its own (and releases it, so that the
+// client goes on the thread of its performs) or another: the perform goes on to the others
+// and returns, and the client deinited receives nothing more.
+TEST_P(PerformWithListenerDeinit, GoesOnWithoutTheClient) {
+  const ListenerDeinit& d = GetParam();
+  load("feature 1 supported gestures\n");
+  Client& a = client("A");
+  Client& b = client("B");
+  Client& target = d.ownClient ? a : b;
+  const bool release = d.ownClient;
+  log_.inCallback = [this, &target, release] {
+    if (log_.now() != order({"A1"})) return;
+    deinit(target);
+    if (release) target.owner.clear();
+  };
+  zsim_perform_result out{};
+  ASSERT_EQ(ZSIM_DRIVE_OK, perform("gesture 1\ngesture 2\n", out));
+  EXPECT_EQ(d.seen, log_.now());
+}
+
+const ListenerDeinit kListenerDeinits[] = {
+    {"ItsOwnClientReleasingIt", true, {"A1", "B1", "B2"}},
+    {"AnotherClient", false, {"A1", "A2"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachClient, PerformWithListenerDeinit,
+                         ::testing::ValuesIn(kListenerDeinits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A perform while the client's thread still has gestures left to the clock by one before:
+// it does not wait behind them.
+TEST_F(DriveTest, PerformWhileAnotherWaitsOnTheClockIsDeliveredAtOnce) {
+  load("feature 1 supported gestures\n");
+  zsim_clock_set_manual(true);
+  client("A");
+  zsim_perform_result out{};
+  ASSERT_EQ(ZSIM_DRIVE_OK, perform("pause 100\ngesture 1\n", out));
+  EXPECT_EQ(1U, out.waiting);
+  ASSERT_EQ(ZSIM_DRIVE_OK, perform("gesture 2\n", out));
+  EXPECT_EQ(1U, out.delivered) << "the perform waited behind the gestures left to the clock";
+  EXPECT_EQ(order({"A2"}), log_.now());
+  const zsim_advance advanced = advanceToEnd();
+  EXPECT_EQ(1U, advanced.delivered);
+  EXPECT_EQ(order({"A2", "A1"}), log_.now());
 }
 
 // With the manual clock on, the gestures before the first pause come now, the rest by the

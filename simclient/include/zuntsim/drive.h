@@ -71,13 +71,13 @@ ZUNTSIM_API int zsim_clock_advance_to_end(zsim_advance* out);
 /* Gestures on demand.
  * Delivers the gestures of a script's text (the format of docs/gesture-script-format.md; its
  * features may be left out, and are ignored) to every client, between its init and its deinit,
- * whose replay's gesture feature is enabled now: one thread of the client's own per client,
- * holding a claim as a replay does (deinit waits for it, and ends it at once), each gesture
- * to each client in order of creation before the next gesture. Pauses: at the speed of
- * replays started now, or, with the manual clock on, on the clock: the gestures before the
- * first pause are delivered now, the rest by later advances. A disabled feature holds the
- * client's gestures as a replay's. Returns once every gesture that is not left to the clock,
- * nor held, has returned. */
+ * whose replay's gesture feature is enabled now: on a thread of the client's own, kept from one
+ * perform to the next until its deinit, holding a claim while it delivers as a replay does
+ * (deinit waits for it, and ends it at once), each gesture to each client in order of creation
+ * before the next gesture. Pauses: at the speed of replays started now, or, with the manual
+ * clock on, on the clock: the gestures before the first pause are delivered now, the rest by
+ * later advances. A disabled feature holds the client's gestures as a replay's. Returns once
+ * every gesture that is not left to the clock, nor held, has returned. */
 
 typedef struct {
   size_t clients;     /* between their init and their deinit */
