@@ -76,6 +76,8 @@ struct Drive {
   std::mutex mutex;
   std::condition_variable changed;  // any participant or clock changed; every waiter rechecks
   std::vector<std::shared_ptr<Participant>> participants;  // of every clock, in order of joining
+  // How long an advance waits for a delivery under way before it gives up; 0: without end.
+  std::chrono::milliseconds bound{0};
 };
 
 Drive& drive() {
@@ -179,7 +181,7 @@ void step(ManualClock& clock, const Participant* self) {
 // next one (kNext) or all (kEnd), one at a time, each once every participant has settled;
 // the deliveries made meanwhile.
 uint64_t advance(std::unique_lock<std::mutex>& lock, ManualClock& clock, Until until,
-                 int64_t target, const Participants* only) {
+                 int64_t target, const Participants* only, bool* unsettled = nullptr) {
   Drive& d = drive();
   d.changed.wait(lock, [&clock] { return !clock.advancing; });
   clock.advancing = true;
@@ -187,9 +189,24 @@ uint64_t advance(std::unique_lock<std::mutex>& lock, ManualClock& clock, Until u
   if (until == Until::kTime && target == std::numeric_limits<int64_t>::min()) target = clock.now;
   ManualClock::Advance& a = clock.advance;
   a = ManualClock::Advance{ManualClock::Phase::kStepping, until, target, only, false, nullptr};
+  const auto stepped = [&a] { return a.phase != ManualClock::Phase::kStepping; };
   for (;;) {
     step(clock, nullptr);
-    d.changed.wait(lock, [&a] { return a.phase != ManualClock::Phase::kStepping; });
+    if (d.bound.count() == 0) {
+      d.changed.wait(lock, stepped);
+    } else {
+      // Given up only when no delivery returned for a whole bound: a callback that never
+      // returns (the test is told), not a long run of quick ones. The rest goes on alone.
+      uint64_t seen = clock.deliveries;
+      while (!d.changed.wait_for(lock, d.bound, stepped) && clock.deliveries != seen) {
+        seen = clock.deliveries;
+      }
+      if (!stepped()) {
+        if (unsettled != nullptr) *unsettled = true;
+        a.phase = ManualClock::Phase::kDone;
+        break;
+      }
+    }
     if (a.phase == ManualClock::Phase::kDone) break;
     const std::shared_ptr<Participant> p = std::move(a.timedFor);
     a.timedFor = nullptr;
@@ -216,11 +233,12 @@ int advanceTestClock(Until until, int64_t target, zsim_advance* out) {
   std::unique_lock<std::mutex> lock(drive().mutex);
   if (until == Until::kTime) target = later(clock->now, target);
   zsim_advance result{};
-  result.delivered = advance(lock, *clock, until, target, nullptr);
+  bool unsettled = false;
+  result.delivered = advance(lock, *clock, until, target, nullptr, &unsettled);
   result.now_ns = clock->now;
   countStates(clock.get(), nullptr, result.waiting, result.held);
   if (out != nullptr) *out = result;
-  return ZSIM_DRIVE_OK;
+  return unsettled ? ZSIM_DRIVE_UNSETTLED : ZSIM_DRIVE_OK;
 }
 
 // The script reader, for gestures that may come without the feature that a replayed script
@@ -507,6 +525,7 @@ void resetDrive() {
   Drive& d = drive();
   {
     std::lock_guard<std::mutex> lock(d.mutex);
+    d.bound = std::chrono::milliseconds(0);
     for (const auto& p : d.participants) {
       if (p->performed) p->stopped = true;
     }
@@ -517,6 +536,11 @@ void resetDrive() {
 }  // namespace zuntsim
 
 extern "C" {
+
+void zsim_drive_set_bound(uint32_t ms) {
+  std::lock_guard<std::mutex> lock(zuntsim::drive().mutex);
+  zuntsim::drive().bound = std::chrono::milliseconds(ms);
+}
 
 void zsim_clock_set_manual(bool manual) {
   std::lock_guard<std::mutex> lock(zuntsim::replays().mutex);
@@ -622,12 +646,13 @@ int zsim_perform_text(const char* name, size_t name_length, const char* text, si
   }
 
   std::unique_lock<std::mutex> lock(zuntsim::drive().mutex);
+  bool unsettled = false;
   if (clock->shared) {
     // Those before the first pause now; the rest on the clock.
     result.delivered = zuntsim::advance(lock, *clock, zuntsim::Until::kTime,
-                                        std::numeric_limits<int64_t>::min(), &own);
+                                        std::numeric_limits<int64_t>::min(), &own, &unsettled);
   } else {
-    result.delivered = zuntsim::advance(lock, *clock, zuntsim::Until::kEnd, 0, &own);
+    result.delivered = zuntsim::advance(lock, *clock, zuntsim::Until::kEnd, 0, &own, &unsettled);
     // Gestures still held go on alone once enabled.
     clock->freeRunning = true;
     zuntsim::drive().changed.notify_all();
@@ -635,7 +660,7 @@ int zsim_perform_text(const char* name, size_t name_length, const char* text, si
   // Own participants that have left are no longer listed: only the live ones are counted.
   zuntsim::countStates(clock.get(), &own, result.waiting, result.held);
   if (out != nullptr) *out = result;
-  return ZSIM_DRIVE_OK;
+  return unsettled ? ZSIM_DRIVE_UNSETTLED : ZSIM_DRIVE_OK;
 }
 
 }  // extern "C"

@@ -622,4 +622,35 @@ TEST_F(DriveTest, PerformedGesturesOnTheClockEndWithDeinitAndReset) {
   EXPECT_TRUE(log_.now().empty());
 }
 
+// With a bound set, an advance or a perform whose callback never returns gives up after it,
+// saying so, and leaves the rest to later advances; a long run of quick callbacks is not
+// taken for one that never returns.
+TEST_F(DriveTest, ACallbackThatNeverReturnsEndsTheCallAtTheBound) {
+  load("feature 1 supported gestures\ngesture 1\npause 10\ngesture 2\n");
+  zsim_clock_set_manual(true);
+  zsim_drive_set_bound(200);
+  client("A");
+  log_.hold(true);
+  zsim_perform_result performed{};
+  EXPECT_EQ(ZSIM_DRIVE_UNSETTLED, perform("gesture 7\n", performed));
+  EXPECT_EQ(0U, performed.delivered);
+  EXPECT_EQ(order({"A1"}), log_.now());
+  zsim_advance advanced{};
+  dog_.bound("an advance held up by a callback did not give up",
+             [&] { EXPECT_EQ(ZSIM_DRIVE_UNSETTLED, zsim_clock_advance_to_end(&advanced)); });
+  EXPECT_EQ(0U, advanced.delivered);
+  // On the manual clock what is left waits for the next advance, which counts the held
+  // callback too, returned meanwhile.
+  log_.hold(false);
+  EXPECT_EQ(3U, advanceToEnd().delivered);
+  EXPECT_EQ(order({"A1", "A7", "A2"}), log_.now());
+
+  // 40 callbacks of 10 ms each outlast the bound together, not one by one.
+  log_.inCallback = [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "gesture 9\n";
+  EXPECT_EQ(ZSIM_DRIVE_OK, perform(many, performed));
+  EXPECT_EQ(40U, performed.delivered);
+}
+
 }  // namespace

@@ -43,6 +43,8 @@ void nativeSetManualClock(JNIEnv*, jclass, jboolean manual) {
   zsim_clock_set_manual(manual == JNI_TRUE);
 }
 
+void nativeSetBound(JNIEnv*, jclass, jint ms) { zsim_drive_set_bound(static_cast<uint32_t>(ms)); }
+
 jlong nativeClockNanos(JNIEnv*, jclass) {
   int64_t now = 0;
   return zsim_clock_now(&now) == ZSIM_DRIVE_OK ? static_cast<jlong>(now) : -1;
@@ -93,6 +95,8 @@ jobject nativePerform(JNIEnv* env, jclass, jbyteArray nameBytes, jbyteArray text
 const JNINativeMethod kMethods[] = {
     {const_cast<char*>("nativeSetManualClock"), const_cast<char*>("(Z)V"),
      reinterpret_cast<void*>(&nativeSetManualClock)},
+    {const_cast<char*>("nativeSetBound"), const_cast<char*>("(I)V"),
+     reinterpret_cast<void*>(&nativeSetBound)},
     {const_cast<char*>("nativeClockNanos"), const_cast<char*>("()J"),
      reinterpret_cast<void*>(&nativeClockNanos)},
     {const_cast<char*>("nativeAdvanceBy"),

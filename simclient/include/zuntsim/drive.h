@@ -22,7 +22,10 @@ typedef enum {
   ZSIM_DRIVE_NO_SCRIPT = -6,          /* clients, but none plays a script: none has a gesture
                                          feature */
   ZSIM_DRIVE_NOT_ENABLED = -7,        /* clients with a gesture feature, none of them enabled */
-  ZSIM_DRIVE_NO_VM = -8               /* no Java VM to deliver in */
+  ZSIM_DRIVE_NO_VM = -8,              /* no Java VM to deliver in */
+  ZSIM_DRIVE_UNSETTLED = -9           /* no callback returned within the bound
+                                         (zsim_drive_set_bound): the call gave up on one that
+                                         does not return; *out says what came before */
 } zsim_drive_status;
 
 /* Manual clock.
@@ -40,6 +43,12 @@ typedef enum {
  * A clock begins at 0 ns when it is turned on. deinit and zsim_replay_stop_all end a replay
  * waiting on it at once. Turned off, or reset, the clock is gone: replays that wait on it
  * wait until stopped. */
+
+/* How long an advance or a perform waits for a callback under way, with no other returning
+ * meanwhile, before it returns ZSIM_DRIVE_UNSETTLED: a test whose listener never returns
+ * fails instead of waiting for ever; the gestures not yet delivered then go on alone, after
+ * that callback. 0 (the default, and after zsim_replay_reset): without end. */
+ZUNTSIM_API void zsim_drive_set_bound(uint32_t ms);
 
 /* Turns the manual clock on (a clock at 0 unless one is on already) or off. */
 ZUNTSIM_API void zsim_clock_set_manual(bool manual);
@@ -91,7 +100,8 @@ typedef struct {
  * *out filled; or a zsim_drive_status: ZSIM_DRIVE_BAD_SCRIPT with the reader's one line in
  * error (at most error_size bytes with its terminating zero), ZSIM_DRIVE_NO_CLIENT,
  * ZSIM_DRIVE_NO_SCRIPT or ZSIM_DRIVE_NOT_ENABLED (with *out's counts filled) when no client
- * can receive, ZSIM_DRIVE_ON_DELIVERY_THREAD, ZSIM_DRIVE_NO_VM. */
+ * can receive, ZSIM_DRIVE_ON_DELIVERY_THREAD, ZSIM_DRIVE_NO_VM, ZSIM_DRIVE_UNSETTLED (with
+ * *out filled). */
 ZUNTSIM_API int zsim_perform_text(const char* name, size_t name_length, const char* text,
                                   size_t text_length, zsim_perform_result* out, char* error,
                                   size_t error_size);

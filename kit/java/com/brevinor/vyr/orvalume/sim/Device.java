@@ -50,6 +50,8 @@ final class Device {
             if (configuration.hasManualClock()) {
                 DeviceDrive.setManualClock(true);
             }
+            // A listener that never returns holds up the test's drive no longer than its end.
+            DeviceDrive.setBound(nanos);
             TestLog.start();
             for (String line : mCleanup.stillStuck()) {
                 SimulatedTouchDevice.warn(line);

@@ -31,6 +31,7 @@ final class DeviceDrive {
     private static final int NO_CLIENT = -5;
     private static final int NO_SCRIPT = -6;
     private static final int NOT_ENABLED = -7;
+    private static final int UNSETTLED = -9;
 
     private DeviceDrive() {}
 
@@ -91,6 +92,25 @@ final class DeviceDrive {
      */
     static void setManualClock(boolean manual) {
         nativeSetManualClock(manual);
+    }
+
+    /**
+     * How long an advance or a perform waits for a listener call on the client's thread,
+     * with no other returning meanwhile, before it gives up with {@link Unsettled}; the
+     * device's reset sets it back to none.
+     */
+    static void setBound(long nanos) {
+        long millis = (nanos + 999_999) / 1_000_000;
+        nativeSetBound((int) Math.min(Integer.MAX_VALUE, Math.max(1, millis)));
+    }
+
+    /** An advance or a perform gave up on a listener call that did not return in time. */
+    static final class Unsettled extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        Unsettled() {
+            super(null, null, false, false);
+        }
     }
 
     /**
@@ -169,6 +189,9 @@ final class DeviceDrive {
             throw new IllegalArgumentException(
                     new String(performed.mError, StandardCharsets.UTF_8));
         }
+        if (performed.mStatus == UNSETTLED) {
+            throw new Unsettled();
+        }
         if (performed.mStatus != OK) {
             throw refusal(performed.mStatus, performed.mClients);
         }
@@ -176,6 +199,9 @@ final class DeviceDrive {
     }
 
     private static Advance checked(Advance advance) {
+        if (advance.mStatus == UNSETTLED) {
+            throw new Unsettled();
+        }
         if (advance.mStatus == NEGATIVE_TIME) {
             throw new IllegalArgumentException("the manual clock moves forward only");
         }
@@ -210,6 +236,8 @@ final class DeviceDrive {
     }
 
     private static native void nativeSetManualClock(boolean manual);
+
+    private static native void nativeSetBound(int millis);
 
     private static native long nativeClockNanos();
 

@@ -144,7 +144,18 @@ final class DeviceRun implements TestRun {
         int handledBefore = calls.handledCount();
         int failuresBefore = calls.failures().size();
         long unheardBefore = calls.unheardOfTheTest();
-        long delivered = step.getAsLong();
+        long delivered;
+        try {
+            delivered = step.getAsLong();
+        } catch (DeviceDrive.Unsettled e) {
+            List<AssertionError> failures = calls.failures();
+            if (failures.size() > failuresBefore) {
+                throw failures.get(failuresBefore);
+            }
+            throw new AssertionError("the gestures' listeners did not finish within the cleanup "
+                    + "timeout of " + BoundedCleanup.describe(mConfiguration.cleanupNanos())
+                    + ": " + mWaits.running());
+        }
         long deadline = System.nanoTime() + mConfiguration.cleanupNanos();
         while (calls.unfinishedHandOvers() - queuedInTheTestsExecutor() > 0
                 && System.nanoTime() - deadline < 0) {
@@ -164,10 +175,9 @@ final class DeviceRun implements TestRun {
             throw failures.get(failuresBefore);
         }
         if (calls.unfinishedHandOvers() - queuedInTheTestsExecutor() > 0) {
-            String stuck = mWaits.stuckListener();
             throw new AssertionError("the gestures' listeners did not finish within the cleanup "
                     + "timeout of " + BoundedCleanup.describe(mConfiguration.cleanupNanos())
-                    + ": " + (stuck != null ? stuck : mWaits.whyNotYet()));
+                    + ": " + mWaits.running());
         }
         long unheard = calls.unheardOfTheTest() - unheardBefore;
         if (delivered > 0 && unheard == delivered) {

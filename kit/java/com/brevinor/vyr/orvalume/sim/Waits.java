@@ -141,6 +141,18 @@ final class Waits {
                 + BoundedCleanup.topFrames(call.mThread.getStackTrace());
     }
 
+    // Where the oldest listener call of the test is, however long it has run, else why no
+    // gesture has come yet.
+    String running() {
+        ListenerCalls.Call call = mCalls.runningCall();
+        if (call == null) {
+            return whyNotYet();
+        }
+        return "a gesture listener on thread \"" + call.mThread.getName()
+                + "\" has not returned from " + call.mEvent + ", at "
+                + BoundedCleanup.topFrames(call.mThread.getStackTrace());
+    }
+
     // The deadline of one block of a wait: its own, or sooner, when the oldest listener call
     // of the test passes the cleanup's bound.
     long wakeFor(long deadline) {

@@ -180,6 +180,19 @@ public class CleanupBoundTest {
         }
     }
 
+    /** The same on the manual clock. */
+    public static class StuckWaitOnTheClock {
+        @Rule
+        public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script())
+                .cleanupTimeout(300, TimeUnit.MILLISECONDS).manualClock();
+
+        @Test(timeout = 60_000)
+        public void waits() throws InterruptedException {
+            listenerNeverReturns(touch);
+            sWait.accept(touch);
+        }
+    }
+
     /** The tests of two other classes, beside a stuck one in a parallel run. */
     public static class ParallelStuck {
         @Rule
@@ -348,24 +361,35 @@ public class CleanupBoundTest {
                 "waited 5 seconds for thread \"zuntsim-replay\""));
     }
 
-    // Each wait ends at the cleanup's bound, not at its own minute, naming the listener.
+    // Each wait ends at the cleanup's bound, not at its own minute, naming the listener; so
+    // do the test's drives of the device.
     @Test
     public void aWaitEndsOnceItsListenerIsStuckPastTheBound() throws InterruptedException {
-        Map<String, Consumer<SimulatedTouchRule>> waits = new LinkedHashMap<>();
-        waits.put("0 of 2 gestures came (the script", touch -> touch.awaitGestures(2, 60,
-                TimeUnit.SECONDS));
-        waits.put("the replay did not end: 0 gestures came;",
-                touch -> touch.awaitReplayEnd(60, TimeUnit.SECONDS));
-        for (Map.Entry<String, Consumer<SimulatedTouchRule>> entry : waits.entrySet()) {
-            sWait = entry.getValue();
+        String listenersLate = "the gestures' listeners did not finish within the cleanup "
+                + "timeout of 300 milliseconds: ";
+        Object[][] cases = {
+            {StuckWait.class, "0 of 2 gestures came (the script",
+                    (Consumer<SimulatedTouchRule>) touch -> touch.awaitGestures(2, 60,
+                            TimeUnit.SECONDS)},
+            {StuckWait.class, "the replay did not end: 0 gestures came;",
+                    (Consumer<SimulatedTouchRule>) touch -> touch.awaitReplayEnd(60,
+                            TimeUnit.SECONDS)},
+            {StuckWait.class, listenersLate, (Consumer<SimulatedTouchRule>) touch -> touch
+                    .perform(new GestureScriptBuilder().gesture(8))},
+            {StuckWaitOnTheClock.class, listenersLate,
+                    (Consumer<SimulatedTouchRule>) SimulatedTouchRule::advanceToEnd},
+        };
+        for (Object[] entry : cases) {
+            @SuppressWarnings("unchecked")
+            Consumer<SimulatedTouchRule> wait = (Consumer<SimulatedTouchRule>) entry[2];
+            sWait = wait;
             Result result = Runs.runWithin(Runs.BOUND_SECONDS, "a wait of a minute held up by a "
-                    + "stuck listener did not end at the cleanup's bound", StuckWait.class);
+                    + "stuck listener did not end at the cleanup's bound", (Class<?>) entry[0]);
             String message = Runs.failureOf(result, "waits").getMessage();
-            assertTrue(message, message.startsWith(entry.getKey()));
+            assertTrue(message, message.startsWith((String) entry[1]));
             assertTrue(message, message.contains("a gesture listener on thread \"zuntsim-replay\" "
                     + "has not returned from GestureEvent{id 5"));
-            assertTrue(message, message.contains(" within the cleanup timeout of 300 milliseconds, "
-                    + "at "));
+            assertTrue(message, message.contains("within the cleanup timeout of 300 milliseconds"));
             assertTrue(message, message.contains("CleanupBoundTest.stayUntilLetGo("));
             letGoAndRecover();
         }
