@@ -105,7 +105,8 @@ public final class SimulatedTouchSession {
      *     {@code pinch}, {@code track} ...)
      * @return the gestures that reached listeners, in the order their calls ended
      * @throws AssertionError if a listener threw: the kit's failure of the test, with the
-     *     listener's exception as its cause
+     *     listener's exception as its cause; or once a listener has not returned for the
+     *     cleanup timeout, naming its thread and where it is
      * @throws IllegalStateException at once if no manager can receive them, saying which:
      *     none is set up, none has its gesture feature enabled, or none has a listener; also
      *     once the test has ended
