@@ -74,6 +74,11 @@ void ReplayProgress::requestStop() {
   changed();
 }
 
+void ReplayProgress::setReplay(uint64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_.replay = id;
+}
+
 zsim_replay_status ReplayProgress::get() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return status_;
@@ -106,6 +111,7 @@ bool Replay::start(Claim claim) {
     std::lock_guard<std::mutex> lock(replays().mutex);
     id_ = ++replays().lastId;
     replays().running.emplace_back(id_.load(), this);
+    progress_->setReplay(id_.load());
   }
   // On the clock before the thread starts: an advance from now on waits for its first turn.
   if (pace_.clock != nullptr) participant_ = joinClock(pace_.clock, this);

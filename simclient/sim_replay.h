@@ -29,6 +29,7 @@ class ReplayProgress {
   void end();
   void countDelivered();
   void requestStop();
+  void setReplay(uint64_t id);  // once, at the start
   zsim_replay_status get() const;
   // Waits until the status has changed since seen, at most timeout; the status in out.
   bool awaitChange(uint64_t seen, std::chrono::milliseconds timeout, zsim_replay_status& out) const;

@@ -4,7 +4,8 @@
 # report: listeners that throw on every executor, natives that cannot load (one after
 # another and in parallel), a subclass's leftover manager, another library's thread that
 # throws during a parallel run, the test's own throwable kept as thrown, managers the app
-# drops collected, strictness, a listener that never returns, the test's executor and the
+# drops collected, strictness, the waits' reasons, the device's refusals, a listener that never
+# returns, the test's executor and the
 # device driven by the test; then, with --jupiter-tests, the JUnit 5 extension's cases of
 # strictness, a stuck listener (one after another and in parallel) and the driven device,
 # through the JUnit Platform's console launcher.
@@ -50,6 +51,8 @@ env -u LD_LIBRARY_PATH -u ZUNTSIM_SCRIPT "$java" -Xcheck:jni -cp "$classpath" \
   com.brevinor.vyr.orvalume.kittest.KeptAsThrownTest \
   com.brevinor.vyr.orvalume.kittest.ManagerLifetimeTest \
   com.brevinor.vyr.orvalume.kittest.StrictnessTest \
+  com.brevinor.vyr.orvalume.kittest.AwaitTest \
+  com.brevinor.vyr.orvalume.kittest.RefusingDeviceTest \
   com.brevinor.vyr.orvalume.kittest.CleanupBoundTest \
   com.brevinor.vyr.orvalume.kittest.TestExecutorTest \
   com.brevinor.vyr.orvalume.kittest.DriveTest >"$scratch/junit.log" 2>&1 || status=$?

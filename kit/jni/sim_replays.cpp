@@ -31,10 +31,10 @@ jobjectArray nativeReplayStatuses(JNIEnv* env, jclass) {
   if (out == nullptr) return nullptr;
   for (size_t i = 0; i < count; ++i) {
     const zsim_replay_status& s = statuses[i];
-    jobject status = env->NewObject(gStatusClassInfo.cls, gStatusClassInfo.constructor,
-                                    static_cast<jint>(s.phase), static_cast<jlong>(s.pass),
-                                    static_cast<jlong>(s.gesture), static_cast<jlong>(s.delivered),
-                                    s.stop_requested ? JNI_TRUE : JNI_FALSE);
+    jobject status = env->NewObject(
+        gStatusClassInfo.cls, gStatusClassInfo.constructor, static_cast<jint>(s.phase),
+        static_cast<jlong>(s.pass), static_cast<jlong>(s.gesture), static_cast<jlong>(s.delivered),
+        s.stop_requested ? JNI_TRUE : JNI_FALSE, static_cast<jlong>(s.replay));
     if (status == nullptr) {
       env->DeleteLocalRef(out);
       return nullptr;
@@ -67,7 +67,7 @@ const JNINativeMethod kMethods[] = {
 bool registerReplayStatus(JNIEnv* env, jclass deviceClass) {
   jclass cls = env->FindClass(kStatusClass);
   if (cls == nullptr) return false;
-  gStatusClassInfo.constructor = env->GetMethodID(cls, "<init>", "(IJJJZ)V");
+  gStatusClassInfo.constructor = env->GetMethodID(cls, "<init>", "(IJJJZJ)V");
   gStatusClassInfo.cls = gStatusClassInfo.constructor != nullptr
                              ? static_cast<jclass>(env->NewGlobalRef(cls))
                              : nullptr;

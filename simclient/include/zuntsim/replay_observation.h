@@ -54,6 +54,8 @@ typedef struct {
   uint64_t delivered;  /* callbacks returned, every pass */
   bool stop_requested; /* by deinit or zsim_replay_stop_all */
   uint64_t changes;    /* how often the fields above have changed: a waiter's mark */
+  uint64_t replay;     /* its place in the order of start, as zsim_replay_started counts;
+                          0 before it starts */
 } zsim_replay_status;
 
 /* The status of client's replay (null: the latest client); false when it has none. */

@@ -75,6 +75,20 @@ final class DeviceRun implements TestRun {
         return SimulatedTouchDevice.replaysStarted() - mReplayMark;
     }
 
+    /**
+     * Where the test's own replays are: those of managers that earlier tests or code outside
+     * a test left set up are not the test's news.
+     */
+    List<ReplayStatus> replayStatuses() {
+        List<ReplayStatus> own = new ArrayList<>();
+        for (ReplayStatus status : SimulatedTouchDevice.replayStatuses()) {
+            if (status.mReplay > mReplayMark) {
+                own.add(status);
+            }
+        }
+        return own;
+    }
+
     TouchManager newTouchManager() {
         checkOpen();
         TouchManager manager = new TouchManager();

@@ -13,13 +13,15 @@ final class ReplayStatus {
     final long mGesture; // the script's gesture that the phase is about, from 0
     final long mDelivered; // callbacks returned, every pass
     final boolean mStopRequested;
+    final long mReplay; // the replays started before it and it, as replaysStarted() counts
 
     private ReplayStatus(int phase, long pass, long gesture, long delivered,
-            boolean stopRequested) {
+            boolean stopRequested, long replay) {
         mPhase = phase;
         mPass = pass;
         mGesture = gesture;
         mDelivered = delivered;
         mStopRequested = stopRequested;
+        mReplay = replay;
     }
 }

@@ -282,7 +282,7 @@ final class Waits {
         boolean stopped = false;
         int live = 0;
         long holds = (long) mRun.script().getGestureCount() * mRun.configuration().passes();
-        for (ReplayStatus status : SimulatedTouchDevice.replayStatuses()) {
+        for (ReplayStatus status : mRun.replayStatuses()) {
             live++;
             stopped |= status.mStopRequested && status.mDelivered < holds;
         }
@@ -311,7 +311,7 @@ final class Waits {
             return queued + (queued == 1 ? " gesture waits" : " gestures wait")
                     + " in the listener's executor, not yet run";
         }
-        for (ReplayStatus status : SimulatedTouchDevice.replayStatuses()) {
+        for (ReplayStatus status : mRun.replayStatuses()) {
             switch (status.mPhase) {
                 case ReplayStatus.STARTING:
                     return "the replay has not reached its first gesture";

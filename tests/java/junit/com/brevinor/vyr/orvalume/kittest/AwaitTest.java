@@ -98,6 +98,27 @@ public class AwaitTest {
 
     @Test
     public void waitsForWhatCannotComeFailWithinSecondsSayingWhy() throws InterruptedException {
+        assertTheWaitsReasons();
+    }
+
+    // Managers that code outside any test left set up, one holding for its feature and one
+    // whose replay was stopped, are not the tests' replays: their reasons stay the same.
+    @Test
+    public void replaysLeftByCodeOutsideATestChangeNoReason() throws InterruptedException {
+        SimulatedTouchDevice.loadScript(new GestureScriptBuilder().gestureFeature(FEATURE)
+                .gesture(1).build());
+        TouchManager stopped = new TouchManager();
+        SimulatedTouchDevice.stopReplays();
+        TouchManager holding = new TouchManager();
+        try {
+            assertTheWaitsReasons();
+        } finally {
+            holding.release();
+            stopped.release();
+        }
+    }
+
+    private static void assertTheWaitsReasons() throws InterruptedException {
         Result result = Runs.runWithin(Runs.BOUND_SECONDS, "the waits for what cannot come did not fail early",
                 UserTests.class, Repeated.class);
         String holds = " (the script GestureScriptBuilder holds 3 gestures for each touch manager); ";
