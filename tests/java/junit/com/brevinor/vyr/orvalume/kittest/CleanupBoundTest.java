@@ -43,6 +43,12 @@ import org.junit.runners.MethodSorters;
 public class CleanupBoundTest {
     private static final int FEATURE = 1;
     private static final String STILL_STUCK = "has still not returned";
+    // The stuck tests' cleanup bound, longer under an emulator, where the later tests of the
+    // same rule must still clean up within it; and as the kit's messages write it.
+    static final long BOUND_MS = 300 * Long.getLong("touchmgr.slowdown", 1);
+    static final String BOUND = BOUND_MS % 1000 == 0
+            ? BOUND_MS / 1000 + (BOUND_MS == 1000 ? " second" : " seconds")
+            : BOUND_MS + " milliseconds";
     // Let go at the end of each case, made anew for the next.
     static volatile CountDownLatch sInListener = new CountDownLatch(1);
     static volatile CountDownLatch sLetGo = new CountDownLatch(1);
@@ -125,7 +131,7 @@ public class CleanupBoundTest {
     public static class UserTests {
         @Rule
         public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script())
-                .cleanupTimeout(300, TimeUnit.MILLISECONDS);
+                .cleanupTimeout(BOUND_MS, TimeUnit.MILLISECONDS);
 
         // Passes by itself: the listener is still inside when the test ends.
         @Test(timeout = 60_000)
@@ -171,7 +177,7 @@ public class CleanupBoundTest {
     public static class StuckWait {
         @Rule
         public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script())
-                .cleanupTimeout(300, TimeUnit.MILLISECONDS);
+                .cleanupTimeout(BOUND_MS, TimeUnit.MILLISECONDS);
 
         @Test(timeout = 60_000)
         public void waits() throws InterruptedException {
@@ -184,7 +190,7 @@ public class CleanupBoundTest {
     public static class StuckWaitOnTheClock {
         @Rule
         public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script())
-                .cleanupTimeout(300, TimeUnit.MILLISECONDS).manualClock();
+                .cleanupTimeout(BOUND_MS, TimeUnit.MILLISECONDS).manualClock();
 
         @Test(timeout = 60_000)
         public void waits() throws InterruptedException {
@@ -197,7 +203,7 @@ public class CleanupBoundTest {
     public static class ParallelStuck {
         @Rule
         public final SimulatedTouchRule touch = SimulatedTouchRule.fromScript(script())
-                .cleanupTimeout(300, TimeUnit.MILLISECONDS);
+                .cleanupTimeout(BOUND_MS, TimeUnit.MILLISECONDS);
 
         @Test(timeout = 60_000)
         public void listenerNeverReturns() throws InterruptedException {
@@ -281,7 +287,7 @@ public class CleanupBoundTest {
 
     static void assertNamesTheStuckListener(Throwable stuck, String thread) {
         String message = stuck.getMessage();
-        assertTrue(message, message.contains("waited 300 milliseconds for thread \"" + thread));
+        assertTrue(message, message.contains("waited " + BOUND + " for thread \"" + thread));
         assertTrue("the top frames in the message: " + message,
                 message.contains("CleanupBoundTest.stayUntilLetGo("));
         assertTrue(message, message.contains("the kit interrupted that thread once, its touch "
@@ -307,7 +313,7 @@ public class CleanupBoundTest {
         assertEquals(Runs.traces(result), 1, result.getFailureCount());
         assertTrue(stuck.getMessage(), stuck.getMessage().startsWith("the cleanup after "
                 + "a_listenerNeverReturns(com.brevinor.vyr.orvalume.kittest.CleanupBoundTest"
-                + "$UserTests) waited 300 milliseconds for thread \"zuntsim-replay\", where a "
+                + "$UserTests) waited " + BOUND + " for thread \"zuntsim-replay\", where a "
                 + "gesture listener has not returned from GestureEvent{id 5"));
         assertNamesTheStuckListener(stuck, "zuntsim-replay");
         assertTrue("the stuck listener saw no interrupt", sInterrupted);
@@ -366,7 +372,7 @@ public class CleanupBoundTest {
     @Test
     public void aWaitEndsOnceItsListenerIsStuckPastTheBound() throws InterruptedException {
         String listenersLate = "the gestures' listeners did not finish within the cleanup "
-                + "timeout of 300 milliseconds: ";
+                + "timeout of " + BOUND + ": ";
         Object[][] cases = {
             {StuckWait.class, "0 of 2 gestures came (the script",
                     (Consumer<SimulatedTouchRule>) touch -> touch.awaitGestures(2, 60,
@@ -389,7 +395,7 @@ public class CleanupBoundTest {
             assertTrue(message, message.startsWith((String) entry[1]));
             assertTrue(message, message.contains("a gesture listener on thread \"zuntsim-replay\" "
                     + "has not returned from GestureEvent{id 5"));
-            assertTrue(message, message.contains("within the cleanup timeout of 300 milliseconds"));
+            assertTrue(message, message.contains("within the cleanup timeout of " + BOUND));
             assertTrue(message, message.contains("CleanupBoundTest.stayUntilLetGo("));
             letGoAndRecover();
         }
@@ -409,7 +415,7 @@ public class CleanupBoundTest {
         Throwable first = Runs.failureOf(result, "a_listenerNeverReturns");
         assertTrue(first.getMessage(), first.getMessage().startsWith("the stop of the replays "
                 + "left running before a_listenerNeverReturns(com.brevinor.vyr.orvalume."
-                + "kittest.CleanupBoundTest$UserTests) waited 300 milliseconds for thread "
+                + "kittest.CleanupBoundTest$UserTests) waited " + BOUND + " for thread "
                 + "\"zuntsim-replay\""));
         assertEquals(Runs.traces(result), 1, result.getFailureCount());
         sLetGo.countDown();

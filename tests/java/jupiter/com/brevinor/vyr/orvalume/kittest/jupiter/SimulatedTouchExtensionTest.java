@@ -172,6 +172,12 @@ class SimulatedTouchExtensionTest {
                 failures.get("d_fiveOfThree").getMessage());
     }
 
+    // The stuck tests' cleanup bound, longer under an emulator, where the test after one of
+    // them, under the same extension, must still clean up within it.
+    static final long STUCK_BOUND_MS = 300 * Long.getLong("touchmgr.slowdown", 1);
+    static final String STUCK_BOUND = STUCK_BOUND_MS % 1000 == 0
+            ? STUCK_BOUND_MS / 1000 + (STUCK_BOUND_MS == 1000 ? " second" : " seconds")
+            : STUCK_BOUND_MS + " milliseconds";
     static volatile CountDownLatch sInListener = new CountDownLatch(1);
     static final CountDownLatch sLetGo = new CountDownLatch(1);
 
@@ -202,7 +208,7 @@ class SimulatedTouchExtensionTest {
     static class Stuck {
         @RegisterExtension
         final SimulatedTouchExtension touch = SimulatedTouchExtension.fromScript(threeGestures())
-                .cleanupTimeout(300, TimeUnit.MILLISECONDS);
+                .cleanupTimeout(STUCK_BOUND_MS, TimeUnit.MILLISECONDS);
 
         @Test
         void a_listenerNeverReturns() throws InterruptedException {
@@ -228,7 +234,7 @@ class SimulatedTouchExtensionTest {
     }
 
     static void assertNamesTheStuckListener(Throwable stuck) {
-        assertTrue(stuck.getMessage().contains("waited 300 milliseconds for thread "
+        assertTrue(stuck.getMessage().contains("waited " + STUCK_BOUND + " for thread "
                 + "\"zuntsim-replay\", where a gesture listener has not returned"), stuck.getMessage());
         assertTrue(stuck.getMessage().contains("the kit interrupted that thread once"),
                 stuck.getMessage());
@@ -267,7 +273,7 @@ class SimulatedTouchExtensionTest {
     static class StuckInParallel {
         @RegisterExtension
         final SimulatedTouchExtension touch = SimulatedTouchExtension.fromScript(threeGestures())
-                .cleanupTimeout(300, TimeUnit.MILLISECONDS);
+                .cleanupTimeout(STUCK_BOUND_MS, TimeUnit.MILLISECONDS);
 
         @Test
         void listenerNeverReturns() throws InterruptedException {
