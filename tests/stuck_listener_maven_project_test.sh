@@ -90,8 +90,8 @@ pom() {
 EOF
 }
 
-# Runs `mvn test` on the project in $1 against the moved kit, with what else $3 and on
-# names; its output goes to $2.
+# Runs `mvn test`, with Maven's further arguments $3 and on, on the project in $1 against the
+# moved kit; its output goes to $2.
 run_maven() {
   local project=$1 log=$2
   shift 2
@@ -107,7 +107,7 @@ run_maven() {
 # test is taken from its own <testcase>: Surefire 2.22 files a JUnit 5 test that ran in
 # parallel under another class's report.
 judge() {
-  local project=$1 log=$2 what=$3 reports=$1/target/surefire-reports cases ran failed
+  local project=$1 log=$2 what=$3 reports=$1/target/surefire-reports cases ran failed others
   compgen -G "$reports/TEST-*.xml" >/dev/null ||
     { cat "$log"; fail "$what: Surefire wrote no reports"; }
   cases=$(cat "$reports"/TEST-*.xml | grep -oE '<testcase [^>]*>|<(failure|error)( message="[^"]*)?' |
@@ -118,9 +118,13 @@ judge() {
   ran=$(grep '^ran ' <<<"$cases" | sed 's/^ran com\.example\.stuck\.//' | sort | tr '\n' ' ')
   [[ $ran == "StuckTest.listenerNeverReturns TapTest.seesItsGestures TapTest.seesThemAgain TrackTest.seesItsGestures TrackTest.seesThemAgain " ]] ||
     { cat "$log"; fail "$what: the reports do not hold each of the 5 tests once: $ran"; }
-  failed=$(grep '^failed ' <<<"$cases" || true)
-  [[ $failed == "failed com.example.stuck.StuckTest.listenerNeverReturns: "* && $failed != *$'\n'* ]] ||
-    { cat "$log"; fail "$what: not StuckTest's test alone failed: $failed"; }
+  failed=$(grep '^failed ' <<<"$cases" | sed -E 's/^failed com\.example\.stuck\.//;
+    s/&quot;/"/g; s/&apos;/'"'"'/g; s/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g' || true)
+  others=$(grep -v '^StuckTest\.listenerNeverReturns: ' <<<"$failed" || true)
+  [[ -z $others ]] || { cat "$log"; fail "$what: not StuckTest's test alone failed, but also $(
+    sed 's/:.*//' <<<"$others" | tr '\n' ' ')the first with: $(head -n 1 <<<"$others" | cut -c 1-400)..."; }
+  [[ -n $failed ]] || { cat "$log"; fail "$what: StuckTest's test passed although its listener never returned"; }
+  [[ $failed != *$'\n'* ]] || { cat "$log"; fail "$what: StuckTest's test failed more than once: $failed"; }
   [[ $failed == *"where a gesture listener has not returned"* &&
      $failed == *"the kit interrupted that thread once"* ]] ||
     { cat "$log"; fail "$what: StuckTest's failure does not name the listener that has not returned and the kit's interrupt: $failed"; }
@@ -170,8 +174,8 @@ final class Stuck {
         manager.enable(touch.script().getGestureFeature());
         await(ENTERED, "the stuck test's listener was not called");
         if (PARALLEL) {
-            await(LATER_CLASSES_STARTED, "the later classes did not start beside the stuck test "
-                    + "in its VM: the run is not parallel");
+            await(LATER_CLASSES_STARTED, "the run is not parallel in one VM: the later "
+                    + "classes did not start beside the stuck test");
         }
     }
 
@@ -217,25 +221,23 @@ final class Stuck {
     private static void await(CountDownLatch latch, String failure) {
         try {
             ForkJoinPool.managedBlock(new ForkJoinPool.ManagedBlocker() {
-                boolean mTimedOut;
-
                 @Override
                 public boolean block() throws InterruptedException {
-                    mTimedOut = !latch.await(20, TimeUnit.SECONDS);
+                    latch.await(20, TimeUnit.SECONDS);
                     return true;
                 }
 
                 @Override
                 public boolean isReleasable() {
-                    if (mTimedOut) {
-                        throw new AssertionError(failure + " within 20 seconds");
-                    }
                     return latch.getCount() == 0;
                 }
             });
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
             throw new AssertionError(failure + ": interrupted", e);
+        }
+        if (latch.getCount() != 0) {
+            throw new AssertionError(failure + " within 20 seconds");
         }
     }
 }
