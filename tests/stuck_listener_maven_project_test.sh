@@ -91,14 +91,15 @@ EOF
 }
 
 # Runs `mvn test`, with Maven's further arguments $3 and on, on the project in $1 against the
-# moved kit; its output goes to $2.
+# moved kit; its output goes to $2, and a run past the bound ends this test.
 run_maven() {
   local project=$1 log=$2
   shift 2
-  (cd "$project" && MAVEN_OPTS=$maven_opts bounded "the Maven build of $project" \
-     mvn -o -B -s "$kit/share/doc/zunttouchmgrjni/settings.xml" \
-     -Dmaven.repo.local="$scratch/cache" -Daether.offline.protocols=file \
-     -Dtouchkit.repository="file://$kit/share/maven-repo" "$@" test) >"$log" 2>&1
+  MAVEN_OPTS=$maven_opts bounded "the Maven build of $project" \
+    bash -c 'cd "$0" && log=$1 && shift && exec "$@" >"$log" 2>&1' "$project" "$log" \
+    mvn -o -B -s "$kit/share/doc/zunttouchmgrjni/settings.xml" \
+    -Dmaven.repo.local="$scratch/cache" -Daether.offline.protocols=file \
+    -Dtouchkit.repository="file://$kit/share/maven-repo" "$@" test
 }
 
 # Judges the run of the project in $1, whose log is $2, named $3 in the messages: the build
