@@ -116,11 +116,12 @@ judge() {
                         n = $0; sub(/.* name="/, "", n); sub(/".*/, "", n)
                         test = c "." n; print "ran " test; next }
          { sub(/^<[a-z]+( message=")?/, ""); print "failed " test ": " $0 }')
-  ran=$(grep '^ran ' <<<"$cases" | sed 's/^ran com\.example\.stuck\.//' | sort | tr '\n' ' ')
-  [[ $ran == "StuckTest.listenerNeverReturns TapTest.seesItsGestures TapTest.seesThemAgain TrackTest.seesItsGestures TrackTest.seesThemAgain " ]] ||
-    { cat "$log"; fail "$what: the reports do not hold each of the 5 tests once: $ran"; }
   failed=$(grep '^failed ' <<<"$cases" | sed -E 's/^failed com\.example\.stuck\.//;
     s/&quot;/"/g; s/&apos;/'"'"'/g; s/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g' || true)
+  ran=$(grep '^ran ' <<<"$cases" | sed 's/^ran com\.example\.stuck\.//' | sort | tr '\n' ' ')
+  [[ $ran == "StuckTest.listenerNeverReturns TapTest.seesItsGestures TapTest.seesThemAgain TrackTest.seesItsGestures TrackTest.seesThemAgain " ]] ||
+    { cat "$log"; fail "$what: the reports do not hold each of the 5 tests once: ${ran}(the first failure: $(
+      grep -v '^StuckTest\.' <<<"$failed" | head -n 1 | cut -c 1-400))"; }
   others=$(grep -v '^StuckTest\.listenerNeverReturns: ' <<<"$failed" || true)
   [[ -z $others ]] || { cat "$log"; fail "$what: not StuckTest's test alone failed, but also $(
     sed 's/:.*//' <<<"$others" | tr '\n' ' ')the first with: $(head -n 1 <<<"$others" | cut -c 1-400)..."; }
@@ -249,6 +250,7 @@ EOF
 junit4=$scratch/junit4
 tests=$junit4/src/test/java/com/example/stuck
 write_stuck "$tests"
+# Alphabetical, the run one after another starts with StuckTest; in parallel it makes no odds.
 pom junit4 touchmanager-sim-junit \
   '<groupId>junit</groupId><artifactId>junit</artifactId><version>4.13.2</version>' \
   '<parallel>${stuck.parallel}</parallel><useUnlimitedThreads>true</useUnlimitedThreads>
