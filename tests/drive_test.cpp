@@ -629,7 +629,7 @@ TEST_F(DriveTest, ACallbackThatNeverReturnsEndsTheCallAtTheBound) {
   load("feature 1 supported gestures\ngesture 1\npause 10\ngesture 2\n");
   zsim_clock_set_manual(true);
   zsim_drive_set_bound(200);
-  client("A");
+  Client& a = client("A");
   log_.hold(true);
   zsim_perform_result performed{};
   EXPECT_EQ(ZSIM_DRIVE_UNSETTLED, perform("gesture 7\n", performed));
@@ -639,10 +639,11 @@ TEST_F(DriveTest, ACallbackThatNeverReturnsEndsTheCallAtTheBound) {
   dog_.bound("an advance held up by a callback did not give up",
              [&] { EXPECT_EQ(ZSIM_DRIVE_UNSETTLED, zsim_clock_advance_to_end(&advanced)); });
   EXPECT_EQ(0U, advanced.delivered);
-  // On the manual clock what is left waits for the next advance, which counts the held
-  // callback too, returned meanwhile.
+  // On the manual clock what is left waits for the next advance.
   log_.hold(false);
-  EXPECT_EQ(3U, advanceToEnd().delivered);
+  EXPECT_TRUE(eventually([&a] { return zsim_replay_delivered(a.owner.get()) == 1; }))
+      << "the held callback did not return once let go";
+  EXPECT_EQ(2U, advanceToEnd().delivered);
   EXPECT_EQ(order({"A1", "A7", "A2"}), log_.now());
 
   // 40 callbacks of 10 ms each outlast the bound together, not one by one.
