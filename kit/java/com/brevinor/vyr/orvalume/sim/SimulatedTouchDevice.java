@@ -140,7 +140,8 @@ public final class SimulatedTouchDevice {
 
     /**
      * @return the replays running now: begun with their {@code TouchManager} and not yet
-     *     ended by their last gesture, the manager's release or {@link #stopReplays}
+     *     ended by their last gesture, the manager's release or {@link #stopReplays}; those
+     *     of a test whose listener never returned, fenced off at its end, are not counted
      */
     public static int runningReplays() {
         return nativeRunningReplays();
@@ -148,7 +149,8 @@ public final class SimulatedTouchDevice {
 
     /**
      * Ends every replay running now and waits for each: when it returns, no gesture of
-     * theirs is being delivered or will be. Their {@code TouchManager}s stay usable and
+     * theirs is being delivered or will be (a replay fenced off after a listener that never
+     * returned is not waited for: it delivers nothing more). Their {@code TouchManager}s stay usable and
      * answer from their scripts; release them as ever.
      *
      * @throws IllegalStateException if called on a replay's own thread (from a listener
