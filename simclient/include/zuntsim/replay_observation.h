@@ -81,8 +81,8 @@ ZUNTSIM_API uint64_t zsim_replays_changes(void);
 ZUNTSIM_API uint64_t zsim_replay_started(void);
 
 /* The status of the replay of every client that exists now and is not fenced off, in order
- * of creation: at most
- * capacity of them are stored in out, and the number of such replays is returned. */
+ * of creation: at most capacity of them are stored in out, and the number of such replays is
+ * returned. */
 ZUNTSIM_API size_t zsim_replay_statuses(zsim_replay_status* out, size_t capacity);
 
 /* Ends the pause that client's replay waits out now, as if its time were up, so that a

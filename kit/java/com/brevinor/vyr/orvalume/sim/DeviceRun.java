@@ -166,9 +166,7 @@ final class DeviceRun implements TestRun {
             if (failures.size() > failuresBefore) {
                 throw failures.get(failuresBefore);
             }
-            throw new AssertionError("the gestures' listeners did not finish within the cleanup "
-                    + "timeout of " + BoundedCleanup.describe(mConfiguration.cleanupNanos())
-                    + ": " + mWaits.running());
+            throw listenersLate();
         }
         long deadline = System.nanoTime() + mConfiguration.cleanupNanos();
         while (calls.unfinishedHandOvers() - queuedInTheTestsExecutor() > 0
@@ -189,9 +187,7 @@ final class DeviceRun implements TestRun {
             throw failures.get(failuresBefore);
         }
         if (calls.unfinishedHandOvers() - queuedInTheTestsExecutor() > 0) {
-            throw new AssertionError("the gestures' listeners did not finish within the cleanup "
-                    + "timeout of " + BoundedCleanup.describe(mConfiguration.cleanupNanos())
-                    + ": " + mWaits.running());
+            throw listenersLate();
         }
         long unheard = calls.unheardOfTheTest() - unheardBefore;
         if (delivered > 0 && unheard == delivered) {
@@ -201,6 +197,12 @@ final class DeviceRun implements TestRun {
         List<TouchManager.GestureEvent> handled = calls.handled();
         return new ArrayList<>(handled.subList(Math.min(handledBefore, handled.size()),
                 handled.size()));
+    }
+
+    private AssertionError listenersLate() {
+        return new AssertionError("the gestures' listeners did not finish within the cleanup "
+                + "timeout of " + BoundedCleanup.describe(mConfiguration.cleanupNanos()) + ": "
+                + mWaits.running());
     }
 
     synchronized int queuedInTheTestsExecutor() {

@@ -135,21 +135,21 @@ final class Waits {
         if (call == null || System.nanoTime() - call.mSince < bound) {
             return null;
         }
-        return "a gesture listener on thread \"" + call.mThread.getName()
-                + "\" has not returned from " + call.mEvent + " within the cleanup timeout of "
-                + BoundedCleanup.describe(bound) + ", at "
-                + BoundedCleanup.topFrames(call.mThread.getStackTrace());
+        return notReturned(call, " within the cleanup timeout of "
+                + BoundedCleanup.describe(bound));
     }
 
     // Where the oldest listener call of the test is, however long it has run, else why no
     // gesture has come yet.
     String running() {
         ListenerCalls.Call call = mCalls.runningCall();
-        if (call == null) {
-            return whyNotYet();
-        }
+        return call != null ? notReturned(call, "") : whyNotYet();
+    }
+
+    // "a gesture listener on thread "T" has not returned from E[ since], at FRAMES"
+    private static String notReturned(ListenerCalls.Call call, String since) {
         return "a gesture listener on thread \"" + call.mThread.getName()
-                + "\" has not returned from " + call.mEvent + ", at "
+                + "\" has not returned from " + call.mEvent + since + ", at "
                 + BoundedCleanup.topFrames(call.mThread.getStackTrace());
     }
 
@@ -302,9 +302,7 @@ final class Waits {
         }
         ListenerCalls.Call call = mCalls.runningCall();
         if (call != null) {
-            return "a gesture listener on thread \"" + call.mThread.getName()
-                    + "\" has not returned from " + call.mEvent + ", at "
-                    + BoundedCleanup.topFrames(call.mThread.getStackTrace());
+            return notReturned(call, "");
         }
         int queued = mCalls.queuedOfTheTest();
         if (queued > 0) {
